@@ -1,0 +1,4 @@
+#include "engine/frame/app.h"
+
+// Replaced by the application frame.
+int WinMain(void*) { return 0; }

@@ -1,0 +1,10 @@
+// Machine readings shared by the backends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat::detail {
+std::string executableFolder();
+uint32_t machineAvailableMemory();
+}  // namespace plat::detail

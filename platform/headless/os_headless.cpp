@@ -1,0 +1,60 @@
+// Headless OS services: a virtual clock and recorded side effects, so that
+// tests run minutes of game time in milliseconds and in parallel.
+#include "platform/common/os_detail.h"
+#include "platform/headless.h"
+#include "platform/os.h"
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+namespace {
+uint32_t virtualNow = 1000000;
+std::string folderOverride;
+std::u16string oem = u"Quillon Headless";
+uint32_t memoryOverride = 0;
+std::vector<headless::MessageBoxRecord> boxes;
+std::vector<std::u16string> debugLog;
+}  // namespace
+
+uint32_t tickCount() { return virtualNow; }
+void sleepMs(uint32_t ms) { virtualNow += ms; }
+
+void debugOutput(const char16_t* text) { debugLog.emplace_back(text ? text : u""); }
+
+uint32_t availablePhysicalMemory() {
+    return memoryOverride ? memoryOverride : detail::machineAvailableMemory();
+}
+
+const std::string& programFolder() {
+    static const std::string exe = detail::executableFolder();
+    return folderOverride.empty() ? exe : folderOverride;
+}
+
+const char16_t* oemInfo() { return oem.c_str(); }
+
+int messageBox(Window*, const char16_t* text, const char16_t* caption, uint32_t style) {
+    boxes.push_back({text ? text : u"", caption ? caption : u"", style});
+    return 1;
+}
+
+bool acquireInstanceLock(const char*) { return true; }
+bool activateOtherInstance(const char*, const char*) { return false; }
+
+namespace headless {
+void setTick(uint32_t now) { virtualNow = now; }
+void advance(uint32_t ms) { virtualNow += ms; }
+void setProgramFolder(const std::string& folder) {
+    folderOverride = folder;
+    if (!folderOverride.empty() && folderOverride.back() != '/') folderOverride += '/';
+}
+void setOemInfo(const char16_t* text) { oem = text ? text : u""; }
+void setAvailableMemory(uint32_t bytes) { memoryOverride = bytes; }
+const std::vector<MessageBoxRecord>& messageBoxes() { return boxes; }
+void clearMessageBoxes() { boxes.clear(); }
+const std::vector<std::u16string>& debugLines() { return debugLog; }
+void clearDebugLines() { debugLog.clear(); }
+}  // namespace headless
+
+}  // namespace plat
