@@ -1,0 +1,53 @@
+#include "engine/render3d/texture.h"
+
+#include "engine/foundation/heap.h"
+
+namespace {
+
+uint32_t readU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// k for a side of 2^k with k from 1 to the largest accepted, else -1.
+int32_t sideExponent(uint32_t side) {
+    for (int32_t k = TEXTURE_MAX_LOG2; k >= 1; --k)
+        if (side == (1u << k))
+            return k;
+    return -1;
+}
+
+}  // namespace
+
+Texture* textureFromBmp8(const uint8_t* file, uint32_t length) {
+    if (file == nullptr || length < BMP8_PIXEL_OFFSET)
+        return nullptr;
+    int32_t kw = sideExponent(readU32(file + 18));
+    int32_t kh = sideExponent(readU32(file + 22));
+    if (kw < 0 || kh < 0)
+        return nullptr;
+    uint32_t width = 1u << kw, height = 1u << kh;
+    if (length - BMP8_PIXEL_OFFSET < width * height)
+        return nullptr;
+
+    uint16_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* e = file + BMP8_PALETTE_OFFSET + 4 * i;
+        palette[i] = paletteToRgb565(e[2], e[1], e[0]);
+    }
+
+    uint32_t count = width * width;
+    auto* t = static_cast<Texture*>(heapAlloc(static_cast<int32_t>(sizeof(Texture) + count * sizeof(uint16_t))));
+    t->log2Width = kw;
+    t->texels = reinterpret_cast<uint16_t*>(t + 1);
+    const uint8_t* pixels = file + BMP8_PIXEL_OFFSET;
+    for (uint32_t row = 0; row < width; ++row) {
+        const uint8_t* src = pixels + (row % height) * width;
+        uint16_t* dst = t->texels + row * width;
+        for (uint32_t x = 0; x < width; ++x)
+            dst[x] = palette[src[x]];
+    }
+    return t;
+}
+
+void freeTexture(Texture* texture) { heapFree(texture); }
