@@ -1,5 +1,6 @@
 // Controls of the headless backend for tests: the virtual clock, the
-// program folder, the OEM string and recorded message boxes.
+// program folder, the OEM string, recorded message boxes, scripted input
+// and what the program asked of its window.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,39 @@ void clearMessageBoxes();
 // Lines written with plat::debugOutput.
 const std::vector<std::u16string>& debugLines();
 void clearDebugLines();
+
+// Pretends another instance holds the single-instance lock (and, with
+// hasWindow, that its window can be found and activated).
+void setOtherInstance(bool running, bool hasWindow);
+// How often another instance's window was brought to the front.
+int otherInstanceActivations();
+
+// Scripted input, delivered to the newest window once the virtual clock
+// reaches the given tick. Events of one tick arrive in the order scripted.
+// Waiting for a timer never jumps past a scripted event.
+enum class Pen { Down, Move, Up };
+void scriptKey(uint32_t at, uint32_t virtualKey, bool down, bool autoRepeat = false);
+void scriptPen(uint32_t at, Pen kind, uint32_t x, uint32_t y);
+void scriptFocus(uint32_t at, bool gained);
+void scriptClose(uint32_t at);
+// Drops the script, every window, timer and queued message and the
+// records below.
+void resetWindows();
+
+// What the program asked of its windows.
+struct WindowRecord {
+    int created = 0;
+    int destroyed = 0;
+    int placements = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;  // the last placement
+    int fullScreenCalls = 0;
+    uint32_t fullScreenFlags = 0;
+    int foregroundCalls = 0;
+    bool inputOpen = false;
+    bool penCaptured = false;
+    // Set when the message loop waited with nothing that could ever come.
+    bool ranDry = false;
+};
+const WindowRecord& windowRecord();
 
 }  // namespace plat::headless

@@ -16,6 +16,9 @@ std::u16string oem = u"Quillon Headless";
 uint32_t memoryOverride = 0;
 std::vector<headless::MessageBoxRecord> boxes;
 std::vector<std::u16string> debugLog;
+bool otherRunning = false;
+bool otherHasWindow = false;
+int otherActivations = 0;
 }  // namespace
 
 uint32_t tickCount() { return virtualNow; }
@@ -39,8 +42,12 @@ int messageBox(Window*, const char16_t* text, const char16_t* caption, uint32_t 
     return 1;
 }
 
-bool acquireInstanceLock(const char*) { return true; }
-bool activateOtherInstance(const char*, const char*) { return false; }
+bool acquireInstanceLock(const char*) { return !otherRunning; }
+bool activateOtherInstance(const char*, const char*) {
+    if (!otherRunning || !otherHasWindow) return false;
+    ++otherActivations;
+    return true;
+}
 
 namespace headless {
 void setTick(uint32_t now) { virtualNow = now; }
@@ -55,6 +62,12 @@ const std::vector<MessageBoxRecord>& messageBoxes() { return boxes; }
 void clearMessageBoxes() { boxes.clear(); }
 const std::vector<std::u16string>& debugLines() { return debugLog; }
 void clearDebugLines() { debugLog.clear(); }
+void setOtherInstance(bool running, bool hasWindow) {
+    otherRunning = running;
+    otherHasWindow = hasWindow;
+    otherActivations = 0;
+}
+int otherInstanceActivations() { return otherActivations; }
 }  // namespace headless
 
 }  // namespace plat

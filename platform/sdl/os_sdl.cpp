@@ -65,6 +65,5 @@ bool acquireInstanceLock(const char* name) {
     return true;
 }
 
-bool activateOtherInstance(const char*, const char*) { return false; }
 
 }  // namespace plat
