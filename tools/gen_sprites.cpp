@@ -1,0 +1,273 @@
+// gen_sprites OUTDIR: the game's first sprites of our own. Pictures are
+// drawn here from a few shapes and a small block font, written as BMPs of
+// every depth the engine reads, each with its .spr definition.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/common/bmp_writer.h"
+
+namespace {
+
+using bmpwriter::Colour;
+using bmpwriter::Picture;
+
+// 5 x 7 glyphs, one string per row, '#' set.
+struct Glyph {
+    char c;
+    const char* rows[7];
+};
+
+const Glyph GLYPHS[] = {
+    {'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+    {'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+    {'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+    {'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+    {'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+    {'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+    {'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+    {'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
+    {':', {"     ", "  #  ", "  #  ", "     ", "  #  ", "  #  ", "     "}},
+    {'.', {"     ", "     ", "     ", "     ", "     ", " ##  ", " ##  "}},
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'G', {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ### "}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+    {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+    {'Q', {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"}},
+    {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {' ', {"     ", "     ", "     ", "     ", "     ", "     ", "     "}},
+};
+
+const Glyph* glyphOf(char c) {
+    for (const Glyph& g : GLYPHS)
+        if (g.c == c) return &g;
+    return nullptr;
+}
+
+// A true-colour canvas; 8-bit pictures are made from it by a palette.
+struct Canvas {
+    int w, h;
+    std::vector<Colour> px;
+    Canvas(int width, int height, Colour fill) : w(width), h(height), px(static_cast<size_t>(width * height), fill) {}
+    void set(int x, int y, Colour c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y * w + x)] = c;
+    }
+    void fillRect(int x0, int y0, int x1, int y1, Colour c) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) set(x, y, c);
+    }
+    // Text in the block font, each font pixel scale x scale, with a shadow.
+    void text(int x, int y, const char* s, int scale, Colour c, Colour shadow) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const int off = pass == 0 ? scale / 2 + 1 : 0;
+            int cx = x;
+            for (const char* p = s; *p; ++p) {
+                const Glyph* g = glyphOf(*p);
+                if (g)
+                    for (int gy = 0; gy < 7; ++gy)
+                        for (int gx = 0; gx < 5; ++gx)
+                            if (g->rows[gy][gx] == '#')
+                                fillRect(cx + gx * scale + off, y + gy * scale + off, cx + (gx + 1) * scale + off,
+                                         y + (gy + 1) * scale + off, pass == 0 ? shadow : c);
+                cx += 6 * scale;
+            }
+        }
+    }
+    static int textWidth(const char* s, int scale) {
+        int n = 0;
+        while (s[n]) ++n;
+        return n * 6 * scale - scale;
+    }
+};
+
+Colour mix(Colour a, Colour b, double t) {
+    auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
+    return Colour{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+// A loading picture: a vertical sky gradient, the rings of a tube running
+// into the distance, and the title.
+Canvas loadingPicture(Colour top, Colour bottom, Colour ring, const char* title, const char* subtitle) {
+    const int W = 240, H = 320;
+    Canvas c(W, H, top);
+    for (int y = 0; y < H; ++y) {
+        const Colour row = mix(top, bottom, static_cast<double>(y) / (H - 1));
+        for (int x = 0; x < W; ++x) c.set(x, y, row);
+    }
+    // Rings shrink toward a vanishing point; farther rings are dimmer.
+    const double cx = 120, cy = 200;
+    for (int i = 0; i < 14; ++i) {
+        const double r = 150.0 * std::pow(0.78, i);
+        const double fade = 1.0 - i / 16.0;
+        const Colour rc = mix(bottom, ring, fade);
+        const double thickness = 1.0 + 3.0 * std::pow(0.78, i);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double d = std::hypot(x - cx, (y - cy) * 1.25);
+                if (std::fabs(d - r) < thickness) c.set(x, y, rc);
+            }
+    }
+    const Colour white{255, 255, 255, 255};
+    const Colour shade{0, 0, 0, 255};
+    c.text((W - Canvas::textWidth(title, 5)) / 2, 40, title, 5, white, shade);
+    c.text((W - Canvas::textWidth(subtitle, 2)) / 2, 300, subtitle, 2, white, shade);
+    return c;
+}
+
+Picture trueColour(const Canvas& c, int bits) {
+    Picture p;
+    p.width = c.w;
+    p.height = c.h;
+    p.bitsPerPixel = bits;
+    p.pixels = c.px;
+    return p;
+}
+
+// An 8-bit picture of a canvas that uses at most 256 colours.
+Picture paletted(const Canvas& c) {
+    Picture p;
+    p.width = c.w;
+    p.height = c.h;
+    p.bitsPerPixel = 8;
+    for (const Colour& px : c.px) {
+        size_t i = 0;
+        while (i < p.palette.size() &&
+               !(p.palette[i].r == px.r && p.palette[i].g == px.g && p.palette[i].b == px.b))
+            ++i;
+        if (i == p.palette.size()) p.palette.push_back(px);
+        p.indices.push_back(static_cast<uint8_t>(i));
+    }
+    return p;
+}
+
+const Colour KEY{0xFF, 0x00, 0xFF, 255};  // decodes to the colour key
+
+std::string outDir;
+int failures = 0;
+
+void writeText(const std::string& rel, const std::string& text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (!bmpwriter::writeFile(outDir + "/" + rel, bytes)) {
+        std::fprintf(stderr, "gen_sprites: cannot write %s\n", rel.c_str());
+        ++failures;
+    }
+}
+
+void writePicture(const std::string& rel, const Picture& p) {
+    if (!bmpwriter::save(outDir + "/" + rel, p)) {
+        std::fprintf(stderr, "gen_sprites: cannot write %s\n", rel.c_str());
+        ++failures;
+    }
+}
+
+// The digit strip of the race clock and tables: frames 0 to 9 the digits,
+// 10 ':' and 11 '.', stacked 12 pixels apart.
+void digitStrip() {
+    const int fw = 10, fh = 12;
+    const char* frames = "0123456789:.";
+    Canvas c(fw, fh * 12, KEY);
+    for (int i = 0; i < 12; ++i) {
+        const char s[2] = {frames[i], 0};
+        c.text(0, i * fh + 2, s, 1, Colour{255, 230, 90, 255}, Colour{90, 40, 0, 255});
+    }
+    writePicture("ui/num.bmp", paletted(c));
+    writeText("ui/num.spr",
+              "; Race clock and table digits: 0-9, then ':' and '.'\n"
+              "bmp = \"ui\\num.bmp\"\n"
+              "Stripes = 12\n"
+              "DefFlags = TRANS_COLOR\n");
+}
+
+// Check box and radio button of the menu pages: frame 0 off, frame 1 on.
+void toggles() {
+    const int s = 16;
+    Canvas check(s, 2 * s, KEY);
+    Canvas radio(s, 2 * s, KEY);
+    const Colour rim{200, 210, 255, 255}, fill{20, 30, 80, 255}, mark{120, 255, 120, 255};
+    for (int f = 0; f < 2; ++f) {
+        check.fillRect(1, f * s + 1, s - 1, f * s + s - 1, rim);
+        check.fillRect(3, f * s + 3, s - 3, f * s + s - 3, fill);
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const double d = std::hypot(x - 7.5, y - 7.5);
+                if (d < 7.0) radio.set(x, f * s + y, d < 5.0 ? fill : rim);
+                if (f == 1 && d < 3.0) radio.set(x, f * s + y, mark);
+            }
+    }
+    for (int i = 0; i < 7; ++i) {  // the tick of the checked box
+        check.fillRect(4 + i, s + 8 + (i < 3 ? i : 2 - (i - 3)) - 1, 6 + i, s + 10 + (i < 3 ? i : 2 - (i - 3)), mark);
+    }
+    writePicture("ui/ui_check.bmp", trueColour(check, 16));
+    writeText("ui/ui_check.spr", "bmp = \"ui\\ui_check.bmp\"\nStripes = 16\nDefFlags = TRANS_COLOR\n");
+    writePicture("ui/ui_radio.bmp", trueColour(radio, 16));
+    writeText("ui/ui_radio.spr", "bmp = \"ui\\ui_radio.bmp\"\nStripes = 16\nDefFlags = TRANS_COLOR\n");
+}
+
+// The menu cursor: a soft glowing ring with its own alpha, pulsing through
+// four frames; "pulse" loops, "appear" grows in first, "vanish" shrinks out.
+void cursor() {
+    const int s = 24;
+    Canvas c(s, 4 * s, Colour{0, 0, 0, 0});
+    for (int f = 0; f < 4; ++f) {
+        const double r = 5.0 + 2.0 * f;
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const double d = std::fabs(std::hypot(x - 11.5, y - 11.5) - r);
+                if (d < 2.5) {
+                    const uint8_t a = static_cast<uint8_t>(std::lround(255 * (1.0 - d / 2.5)));
+                    c.set(x, f * s + y, Colour{255, 200, 60, a});
+                }
+            }
+    }
+    writePicture("menu/cursor.bmp", trueColour(c, 32));
+    writeText("menu/cursor.spr",
+              "; Menu cursor: per-pixel alpha, centred on its point\n"
+              "bmp = \"menu\\cursor.bmp\"\n"
+              "Stripes = 24\n"
+              "DefFlags = ALPHA_PIXEL | GRAB_CENTER\n"
+              "Animation = \"pulse\", 2, \"\", \"ABCDCB\", \"\"\n"
+              "Animation = \"appear\", 1, \"ABC\", \"DCBC\", \"BA\"\n"
+              "Animation = \"vanish\", 0, \"\", \"\", \"DCBA\"\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gen_sprites OUTDIR\n");
+        return 2;
+    }
+    outDir = argv[1];
+
+    writePicture("load/load1.bmp", trueColour(loadingPicture(Colour{8, 10, 40, 255}, Colour{60, 20, 90, 255},
+                                                             Colour{120, 220, 255, 255}, "QUILLON", "LOADING"),
+                                              24));
+    writeText("load/load1.spr", "; First loading picture\nbmp = \"load\\load1.bmp\"\n");
+    writePicture("load/load2.bmp", trueColour(loadingPicture(Colour{40, 8, 10, 255}, Colour{90, 60, 20, 255},
+                                                             Colour{255, 200, 90, 255}, "QUILLON", "GET READY"),
+                                              24));
+    writeText("load/load2.spr", "; Second loading picture\nbmp = \"load\\load2.bmp\"\n");
+    writePicture("load/load3.bmp", trueColour(loadingPicture(Colour{0, 0, 0, 255}, Colour{10, 40, 60, 255},
+                                                             Colour{140, 140, 160, 255}, "QUILLON", "THANKS"),
+                                              24));
+    writeText("load/load3.spr", "; Exit picture\nbmp = \"load\\load3.bmp\"\n");
+
+    digitStrip();
+    toggles();
+    cursor();
+    return failures == 0 ? 0 : 1;
+}
