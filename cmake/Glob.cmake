@@ -10,9 +10,10 @@ function(quillon_glob out)
 endfunction()
 
 # Engine, game and platform reference each other (the frame calls the
-# game's start hook, the engine calls the platform), so they link as one
+# game's start hook, the engine calls the platform, the shared platform
+# code calls its backend), so they link as one
 # group that the linker rescans.
 function(quillon_link_program target platform)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,quillon_game,quillon_engine,${platform}>")
+    "$<LINK_GROUP:RESCAN,quillon_game,quillon_engine,${platform},quillon_platform_common>")
 endfunction()

@@ -1,6 +1,6 @@
 // Controls of the headless backend for tests: the virtual clock, the
-// program folder, the OEM string, recorded message boxes, scripted input
-// and what the program asked of its window.
+// program folder, the OEM string, recorded message boxes, scripted input,
+// what the program asked of its window and the display.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,28 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& messageBoxes();
 void clearMessageBoxes();
+
+// Display. The frame buffer starts black and keeps what the program wrote;
+// reading it returns the buffer the program wrote last (the ordinary one
+// handed out by beginDraw, or the fixed one on the device that has it).
+struct DisplayCalls {
+    int openDisplay = 0;
+    int closeDisplay = 0;
+    int beginDraw = 0;
+    int endDraw = 0;
+};
+const DisplayCalls& displayCalls();
+// Pitches of the ordinary frame buffer in bytes (default 2, 480); lays the
+// buffer out anew, black. False (and nothing changed) for a pair that would
+// put two pixels in one place.
+bool setFramePitch(int32_t x, int32_t y);
+// Default pitches, both buffers black, counts zero.
+void resetDisplay();
+void fillFrameBuffer(uint16_t colour);
+// Pixel (x, y) of the 240 x 320 portrait panel.
+uint16_t framePixel(int32_t x, int32_t y);
+// The whole panel, rows of 240 pixels top to bottom.
+std::vector<uint16_t> frameSnapshot();
 
 // Lines written with plat::debugOutput.
 const std::vector<std::u16string>& debugLines();
