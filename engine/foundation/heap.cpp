@@ -1,8 +1,262 @@
-// Stand-in until the pooled heap lands.
 #include "engine/foundation/heap.h"
 
-#include <cstdlib>
+#include "platform/os.h"
 
-void* heapAlloc(int32_t size) { return std::malloc(size > 0 ? static_cast<size_t>(size) : 1); }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Chunks come straight from the system allocator; their payloads stay
+// aligned only when its blocks are.
+static_assert(alignof(std::max_align_t) >= HEAP_PAYLOAD_ALIGN);
+static_assert(heapChunkBytes(0) % HEAP_PAYLOAD_ALIGN == 0);
+static_assert(heapChunkBytes(HEAP_CLASS_COUNT - 1) <= static_cast<int32_t>(HEAP_CHUNK_ALIGN));
+static_assert(HEAP_MAX_CHUNKS >= HEAP_CLASS_COUNT * (HEAP_MAX_BLOCKS_PER_CLASS / HEAP_BLOCKS_PER_CHUNK));
+
+namespace {
+
+constexpr size_t FREE_STACK_BYTES = sizeof(void*) * HEAP_MAX_BLOCKS_PER_CLASS;
+// The stacks share one system block; each starts a little further into a
+// page than the one before, so that the tops of different classes do not
+// fall on the same cache sets.
+constexpr size_t FREE_STACK_SKEW = 576;
+constexpr size_t FREE_STACK_SPAN = FREE_STACK_BYTES + FREE_STACK_SKEW;
+
+inline uint32_t tagBefore(const void* payload) {
+    uint32_t tag;
+    std::memcpy(&tag, static_cast<const char*>(payload) - sizeof(uint32_t), sizeof tag);
+    return tag;
+}
+
+}  // namespace
+
+void heapOutOfMemory() { std::exit(0); }
+
+void* EngineHeap::systemAlloc(size_t size, size_t alignment) {
+    void* p;
+    if (system_.alloc) p = system_.alloc(alignment, size);
+    else if (alignment <= alignof(std::max_align_t)) p = std::malloc(size);
+    else p = std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1));
+    if (!p) heapOutOfMemory();
+    return p;
+}
+
+void EngineHeap::systemRelease(void* p) {
+    if (system_.release) system_.release(p);
+    else std::free(p);
+}
+
+int32_t EngineHeap::indexSlot(uintptr_t start) {
+    // Chunks are aligned, so the low bits of the chunk number spread well.
+    return static_cast<int32_t>((start / HEAP_CHUNK_ALIGN) & (INDEX_SLOTS - 1));
+}
+
+inline bool EngineHeap::isChunkStart(uintptr_t start) const {
+    for (int32_t slot = indexSlot(start);; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
+        const uintptr_t entry = chunkIndex_[slot];
+        if (entry == start) return true;
+        if (entry == 0) return false;
+    }
+}
+
+void EngineHeap::addChunk(int32_t k) {
+    const int32_t bytes = heapChunkBytes(k);
+    char* start = static_cast<char*>(systemAlloc(static_cast<size_t>(bytes), HEAP_CHUNK_ALIGN));
+    chunks_[chunkCount_] = {start, static_cast<uint32_t>(bytes)};
+    ++chunkCount_;
+    int32_t slot = indexSlot(reinterpret_cast<uintptr_t>(start));
+    while (chunkIndex_[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
+    chunkIndex_[slot] = reinterpret_cast<uintptr_t>(start);
+    if (!poolLow_ || start < poolLow_) poolLow_ = start;
+    if (start + bytes > poolHigh_) poolHigh_ = start + bytes;
+
+    // Pushed in address order, so the block at the highest address goes out
+    // first.
+    const uint32_t tag = HEAP_TAG + static_cast<uint32_t>(k);
+    const int32_t stride = heapClassStride(k);
+    void** stack = freeStack_[k];
+    int32_t top = freeCount_[k];
+    for (int32_t i = 0; i < HEAP_BLOCKS_PER_CHUNK; ++i) {
+        char* payload = start + i * stride + HEAP_BLOCK_HEADER;
+        std::memcpy(payload - sizeof tag, &tag, sizeof tag);
+        stack[top++] = payload;
+    }
+    freeCount_[k] = top;
+    blockCount_[k] += HEAP_BLOCKS_PER_CHUNK;
+}
+
+void EngineHeap::initPools() {
+    char* stacks = static_cast<char*>(systemAlloc(FREE_STACK_SPAN * HEAP_CLASS_COUNT));
+    for (int32_t k = 0; k < HEAP_CLASS_COUNT; ++k) {
+        freeStack_[k] = reinterpret_cast<void**>(stacks + FREE_STACK_SPAN * static_cast<size_t>(k));
+        addChunk(k);
+    }
+    // Written once the pools stand: the debug channel may itself allocate.
+    char narrow[64];
+    std::snprintf(narrow, sizeof narrow, "Free memory: %u\n", plat::availablePhysicalMemory());
+    char16_t wide[64];
+    size_t i = 0;
+    for (; narrow[i]; ++i) wide[i] = static_cast<unsigned char>(narrow[i]);
+    wide[i] = 0;
+    plat::debugOutput(wide);
+}
+
+bool EngineHeap::grow(int32_t k) {
+    if (chunkCount_ == 0) {
+        initPools();
+        return true;
+    }
+    // At a limit the request is served by the system instead; the class
+    // keeps every block it has.
+    if (blockCount_[k] + HEAP_BLOCKS_PER_CHUNK > HEAP_MAX_BLOCKS_PER_CLASS || chunkCount_ >= HEAP_MAX_CHUNKS)
+        return false;
+    addChunk(k);
+    return true;
+}
+
+// The common case stays a short leaf: a pop from a non-empty stack.
+inline void* EngineHeap::allocFast(int32_t size) {
+    if (static_cast<uint32_t>(size) < static_cast<uint32_t>(HEAP_LARGE_SIZE)) [[likely]] {
+        const int32_t k = (size - (size != 0)) >> 4;  // sizes 0 and 1 to 16 share class 0
+        const int32_t n = freeCount_[k];
+        if (n != 0) [[likely]] {
+            freeCount_[k] = n - 1;
+            return freeStack_[k][n - 1];
+        }
+    }
+    return allocSlow(size);
+}
+
+void* EngineHeap::allocSlow(int32_t size) {
+    if (size < 0) heapOutOfMemory();  // a size no allocator can give
+    if (size >= HEAP_LARGE_SIZE) return systemAlloc(static_cast<size_t>(size));
+    const int32_t k = (size - (size != 0)) >> 4;
+    if (freeCount_[k] == 0 && !grow(k)) return systemAlloc(static_cast<size_t>(heapClassPayload(k)));
+    return freeStack_[k][--freeCount_[k]];
+}
+
+inline int32_t EngineHeap::pooledClass(const void* p) const {
+    const char* c = static_cast<const char*>(p);
+    if (c < poolLow_ || c >= poolHigh_) return -1;
+    // A chunk that holds p starts on the boundary just below it; the tag
+    // names the class and so the chunk's size. No payload starts before the
+    // first header ends or past the chunk's blocks, which keeps the tag
+    // read inside the chunk.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = address & ~(HEAP_CHUNK_ALIGN - 1);
+    const uintptr_t offset = address - start;
+    if (offset < static_cast<uintptr_t>(HEAP_BLOCK_HEADER)) return -1;
+    const uint32_t tag = tagBefore(p);
+    const uint32_t k = tag & 0xFFu;
+    if ((tag & ~0xFFu) != HEAP_TAG || k >= static_cast<uint32_t>(HEAP_CLASS_COUNT)) return -1;
+    if (offset >= static_cast<uintptr_t>(heapChunkBytes(static_cast<int32_t>(k)))) return -1;
+    if (!isChunkStart(start)) return -1;
+    return static_cast<int32_t>(k);
+}
+
+int32_t EngineHeap::classOf(const void* p) const { return pooledClass(p); }
+
+inline void EngineHeap::releaseFast(void* p) {
+    const int32_t k = pooledClass(p);  // -1 for null too
+    if (k >= 0) [[likely]] {
+        // A full stack already holds every block of the class, so this block
+        // is being freed twice; pushing it would write past the stack.
+        const int32_t n = freeCount_[k];
+        if (n < blockCount_[k]) [[likely]] {
+            freeStack_[k][n] = p;
+            freeCount_[k] = n + 1;
+        }
+        return;
+    }
+    if (p) systemRelease(p);
+}
+
+void* EngineHeap::alloc(int32_t size) { return allocFast(size); }
+void EngineHeap::release(void* p) { releaseFast(p); }
+
+void* EngineHeap::realloc(void* p, int32_t size) {
+    if (!p) return alloc(size);
+    if (size == 0) {
+        release(p);
+        return nullptr;
+    }
+    if (size < 0) heapOutOfMemory();
+    const int32_t k = pooledClass(p);
+    if (k < 0) {
+        void* q = system_.realloc ? system_.realloc(p, static_cast<size_t>(size))
+                                  : std::realloc(p, static_cast<size_t>(size));
+        if (!q) heapOutOfMemory();
+        return q;
+    }
+    void* q = alloc(size);
+    const int32_t payload = heapClassPayload(k);
+    std::memcpy(q, p, static_cast<size_t>(size < payload ? size : payload));
+    release(p);
+    return q;
+}
+
+void EngineHeap::releaseAll() {
+    for (int32_t i = 0; i < chunkCount_; ++i) systemRelease(chunks_[i].start);
+    if (freeStack_[0]) systemRelease(freeStack_[0]);
+    for (int32_t k = 0; k < HEAP_CLASS_COUNT; ++k) {
+        freeStack_[k] = nullptr;
+        freeCount_[k] = 0;
+        blockCount_[k] = 0;
+    }
+    chunkCount_ = 0;
+    for (uintptr_t& slot : chunkIndex_) slot = 0;
+    poolLow_ = nullptr;
+    poolHigh_ = nullptr;
+}
+
+namespace {
+constinit EngineHeap programHeap;
+}
+
+EngineHeap& engineHeap() { return programHeap; }
+
+#ifdef QUILLON_SYSTEM_HEAP
+
+// Every block straight from the system allocator, so that the sanitizer
+// watches each one.
+void* heapAlloc(int32_t size) {
+    if (size < 0) heapOutOfMemory();
+    void* p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
+    if (!p) heapOutOfMemory();
+    return p;
+}
+
 void heapFree(void* p) { std::free(p); }
-void* heapRealloc(void* p, int32_t size) { return std::realloc(p, size > 0 ? static_cast<size_t>(size) : 1); }
+
+void* heapRealloc(void* p, int32_t size) {
+    if (!p) return heapAlloc(size);
+    if (size == 0) {
+        std::free(p);
+        return nullptr;
+    }
+    if (size < 0) heapOutOfMemory();
+    void* q = std::realloc(p, static_cast<size_t>(size));
+    if (!q) heapOutOfMemory();
+    return q;
+}
+
+#else
+
+void* heapAlloc(int32_t size) { return programHeap.allocFast(size); }
+void heapFree(void* p) { programHeap.releaseFast(p); }
+void* heapRealloc(void* p, int32_t size) { return programHeap.realloc(p, size); }
+
+#endif
+
+void* heapAllocAligned(size_t size, size_t alignment) {
+    if (alignment <= HEAP_PAYLOAD_ALIGN && size <= static_cast<size_t>(INT32_MAX))
+        return heapAlloc(static_cast<int32_t>(size));
+    // Too big or too strictly aligned for the pools: a system block, which
+    // heapFree hands back to the system because no chunk holds it.
+    if (alignment < alignof(std::max_align_t)) alignment = alignof(std::max_align_t);
+    const size_t rounded = (size + alignment - 1) & ~(alignment - 1);
+    if (rounded < size) heapOutOfMemory();
+    void* p = std::aligned_alloc(alignment, rounded ? rounded : alignment);
+    if (!p) heapOutOfMemory();
+    return p;
+}
