@@ -195,7 +195,7 @@ bool writeTexture(const std::string& out, const char* name, bmpwriter::Colour da
 
 // A small repeatable noise in 0..15.
 int grain(int x, int y) {
-    uint32_t h = static_cast<uint32_t>(x * 374761393 + y * 668265263);
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<int>((h >> 16) & 15);
 }
