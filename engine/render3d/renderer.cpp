@@ -1,0 +1,301 @@
+#include "engine/render3d/renderer.h"
+
+#include <cstring>
+
+#include "engine/foundation/heap.h"
+
+Renderer::Renderer(uint16_t top, uint16_t bottom, uint16_t left, uint16_t right, int32_t pitch, int32_t fov) {
+    viewTop = top;
+    viewBottom = bottom;
+    viewLeft = left;
+    viewRight = right;
+    nearZ = DEFAULT_NEAR_Z;
+    flags = 0;
+    setup(pitch, fov);
+}
+
+Renderer::~Renderer() { heapFree(target.depthBuffer); }
+
+void Renderer::setup(int32_t pitch, int32_t fovFactor) {
+    fov = fovFactor;
+    centreX = (viewRight + viewLeft) >> 1;
+    centreY = (viewBottom + viewTop) >> 1;
+    // A fov of 0 would divide by zero; such a view has no frustum at all.
+    const int32_t divisor = 10 * fovFactor != 0 ? 10 * fovFactor : 1;
+    slopeY = static_cast<int32_t>((static_cast<int64_t>(viewBottom - centreY + 2) << 16) / divisor);
+    slopeX = static_cast<int32_t>((static_cast<int64_t>(viewRight - centreX + 2) << 16) / divisor);
+    prepare();
+    target.pitch = pitch;
+    target.colourBuffer = nullptr;
+    heapFree(target.depthBuffer);
+    target.depthBuffer = nullptr;
+    const int64_t cells = static_cast<int64_t>(pitch) * viewBottom;
+    if (cells > 0 && cells < 0x40000000) {
+        target.depthBuffer = static_cast<uint16_t*>(heapAlloc(static_cast<int32_t>(cells * 2)));
+        std::memset(target.depthBuffer, 0xFF, static_cast<size_t>(cells) * 2);
+    }
+    target.rect[0] = viewLeft;
+    target.rect[1] = viewTop;
+    target.rect[2] = viewRight;
+    target.rect[3] = viewBottom;
+}
+
+void Renderer::setCamera(const Vec3& forward, const Vec3& up) {
+    Vec3 side;
+    cross16(side, forward, up);
+    const Vec3 columns[3] = {side, {-up.x, -up.y, -up.z}, forward};
+    for (int c = 0; c < 3; ++c) {
+        cameraMatrix.m[0 * 3 + c] = static_cast<int32_t>(static_cast<uint32_t>(columns[c].x) << 14);
+        cameraMatrix.m[1 * 3 + c] = static_cast<int32_t>(static_cast<uint32_t>(columns[c].y) << 14);
+        cameraMatrix.m[2 * 3 + c] = static_cast<int32_t>(static_cast<uint32_t>(columns[c].z) << 14);
+    }
+}
+
+ScreenVertex* Renderer::newVertex() {
+    if (vertexCount >= VERTEX_POOL_SIZE) return nullptr;
+    return &vertexPool[vertexCount++];
+}
+
+namespace {
+
+// centre + (10 c + 2048) / (z >> 4). A vertex that reaches projection
+// with z below 16 (only possible when an object's radius understates its
+// mesh, so that it skipped clipping) divides by 1 instead of 0; it then
+// lands far outside and is clamped to the viewport edge.
+int32_t projectAxis(int32_t centre, int32_t c, int32_t z) {
+    int64_t divisor = z >> 4;
+    if (divisor <= 0) divisor = 1;
+    int64_t value = centre + (10 * static_cast<int64_t>(c) + 2048) / divisor;
+    if (value > INT32_MAX) value = INT32_MAX;
+    if (value < INT32_MIN) value = INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+inline int32_t mulShift16(int64_t a, int64_t b) { return static_cast<int32_t>((a * b) >> 16); }
+
+}  // namespace
+
+void project(const Renderer* r, ScreenVertex* v) {
+    v->screenX = projectAxis(r->centreX, v->x, v->z);
+    v->screenY = projectAxis(r->centreY, v->y, v->z);
+}
+
+void projectClamped(const Renderer* r, ScreenVertex* v) {
+    project(r, v);
+    if (v->screenX >= r->viewRight) {
+        v->screenX = r->viewRight - 1;
+    } else if (v->screenX < r->viewLeft) {
+        v->screenX = r->viewLeft;
+    }
+    if (v->screenY >= r->viewBottom) {
+        v->screenY = r->viewBottom - 1;
+    } else if (v->screenY < r->viewTop) {
+        v->screenY = r->viewTop;
+    }
+    v->projected |= 1;
+}
+
+bool sphereInsideFrustum(const Vec3& c, int32_t radius, const Renderer* r) {
+    const int64_t rad = radius;
+    const int64_t cx = c.x, cy = c.y, cz = c.z;
+    if (!(r->nearZ < cz - rad)) return false;
+    if (!(cx + rad < mulShift16(r->slopeX, cz))) return false;
+    if (!(mulShift16(-static_cast<int64_t>(r->slopeX), cz) < cx - rad)) return false;
+    if (!(cy + rad < mulShift16(r->slopeY, cz))) return false;
+    if (!(mulShift16(-static_cast<int64_t>(r->slopeY), cz) < cy - rad)) return false;
+    return true;
+}
+
+namespace {
+
+bool insidePlane(const ScreenVertex* v, const Renderer* r, ClipPlane plane) {
+    switch (plane) {
+        case CLIP_NEAR:
+            return v->z > r->nearZ;
+        case CLIP_RIGHT:
+            return v->x < mulShift16(r->slopeX, v->z);
+        case CLIP_LEFT:
+            return mulShift16(-static_cast<int64_t>(r->slopeX), v->z) < v->x;
+        case CLIP_BOTTOM:
+            return v->y < mulShift16(r->slopeY, v->z);
+        case CLIP_TOP:
+            return mulShift16(-static_cast<int64_t>(r->slopeY), v->z) < v->y;
+    }
+    return false;
+}
+
+int32_t planeValue(const Renderer* r, ClipPlane plane) {
+    switch (plane) {
+        case CLIP_NEAR:
+            return r->nearZ;
+        case CLIP_RIGHT:
+        case CLIP_LEFT:
+            return r->slopeX;
+        case CLIP_BOTTOM:
+        case CLIP_TOP:
+            return r->slopeY;
+    }
+    return 0;
+}
+
+// Parameter (16.16) of the crossing on the edge from inside P toward
+// outside Q.
+int64_t crossing(const ScreenVertex* p, const ScreenVertex* q, int64_t s, ClipPlane plane) {
+    const int64_t dx = static_cast<int64_t>(q->x) - p->x;
+    const int64_t dy = static_cast<int64_t>(q->y) - p->y;
+    const int64_t dz = static_cast<int64_t>(q->z) - p->z;
+    const int64_t pzs = mulShift16(p->z, s);
+    const int64_t dzs = mulShift16(dz, s);
+    int64_t num = 0, den = 0;
+    switch (plane) {
+        case CLIP_NEAR:
+            num = s - p->z;
+            den = dz;
+            break;
+        case CLIP_RIGHT:
+            num = p->x - pzs;
+            den = dzs - dx;
+            break;
+        case CLIP_LEFT:
+            num = -pzs - p->x;
+            den = dzs + dx;
+            break;
+        case CLIP_BOTTOM:
+            num = p->y - pzs;
+            den = dzs - dy;
+            break;
+        case CLIP_TOP:
+            num = -pzs - p->y;
+            den = dzs + dy;
+            break;
+    }
+    // The truncated products can make a crossing edge look parallel to
+    // the plane; the crossing is then taken at the kept end.
+    if (den == 0) return 0;
+    return (num * 65536) / den;
+}
+
+int32_t lerp16(int32_t a, int32_t b, int64_t t) {
+    const int64_t d = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a)));
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>((d * t) >> 16));
+}
+
+// A new pool vertex on the edge from kept P toward outside Q, with its
+// texture coordinates; false when the pool is full.
+bool addCrossing(ScreenPolygon* out, const PolygonVertex& p, const PolygonVertex& q, Renderer* r, ClipPlane plane) {
+    ScreenVertex* v = r->newVertex();
+    if (!v) return false;
+    const int64_t t = crossing(p.vertex, q.vertex, planeValue(r, plane), plane);
+    const int32_t t32 = static_cast<int32_t>(t);
+    Vec3 step;
+    scaleVec(step, wrapSub(q.vertex->x, p.vertex->x), wrapSub(q.vertex->y, p.vertex->y),
+             wrapSub(q.vertex->z, p.vertex->z), t32);
+    v->x = wrapAdd(p.vertex->x, step.x);
+    v->y = wrapAdd(p.vertex->y, step.y);
+    v->z = wrapAdd(p.vertex->z, step.z);
+    v->screenX = 0;
+    v->screenY = 0;
+    v->projected = 0;
+    PolygonVertex& o = out->vertices[out->count++];
+    o.vertex = v;
+    o.u = lerp16(p.u, q.u, t32);
+    o.v = lerp16(p.v, q.v, t32);
+    o.w = o.uw = o.vw = 0;
+    return true;
+}
+
+}  // namespace
+
+bool clipAgainstPlane(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r, ClipPlane plane) {
+    ScreenPolygon* in = polygon;
+    const int32_t n = in->count;
+    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
+    bool previous = insidePlane(in->vertices[0].vertex, r, plane);
+    const bool first = previous;
+    int32_t exitIndex = -1, entryIndex = -1;
+    for (int32_t i = 1; i <= n; ++i) {
+        const bool now = i == n ? first : insidePlane(in->vertices[i].vertex, r, plane);
+        if (previous && !now && exitIndex < 0) exitIndex = i;
+        if (!previous && now && entryIndex < 0) entryIndex = i;
+        previous = now;
+    }
+    if (exitIndex < 0 && entryIndex < 0) return first;
+    if (exitIndex < 0 || entryIndex < 0) return first;  // cannot happen on a closed loop
+    exitIndex %= n;
+    entryIndex %= n;
+
+    ScreenPolygon* out = spare;
+    out->count = 0;
+    out->texture = in->texture;
+    out->tintMask = in->tintMask;
+    out->tintColour = in->tintColour;
+    int32_t i = entryIndex;
+    int32_t kept = 0;
+    // A polygon made non-convex by rounding could cross more than twice;
+    // keeping at most count - 1 vertices keeps the result within bounds.
+    while (i != exitIndex && kept < n - 1) {
+        out->vertices[out->count++] = in->vertices[i];
+        ++kept;
+        i = (i + 1) % n;
+    }
+    const PolygonVertex& lastKept = in->vertices[(exitIndex + n - 1) % n];
+    const PolygonVertex& firstOut = in->vertices[exitIndex];
+    const PolygonVertex& firstKept = in->vertices[entryIndex];
+    const PolygonVertex& beforeEntry = in->vertices[(entryIndex + n - 1) % n];
+    if (!addCrossing(out, lastKept, firstOut, r, plane)) return false;
+    if (!addCrossing(out, firstKept, beforeEntry, r, plane)) return false;
+    spare = in;
+    polygon = out;
+    return true;
+}
+
+bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r) {
+    static const ClipPlane order[5] = {CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP};
+    for (ClipPlane plane : order) {
+        if (!clipAgainstPlane(polygon, spare, r, plane)) return false;
+    }
+    return true;
+}
+
+bool removeDuplicateVertices(ScreenPolygon* p) {
+    int32_t i = 1;
+    while (i < p->count) {
+        const ScreenVertex* a = p->vertices[i - 1].vertex;
+        const ScreenVertex* b = p->vertices[i].vertex;
+        if (a->screenX == b->screenX && a->screenY == b->screenY) {
+            for (int32_t j = i + 1; j < p->count; ++j) p->vertices[j - 1] = p->vertices[j];
+            --p->count;
+        } else {
+            ++i;
+        }
+    }
+    if (p->count > 1) {
+        const ScreenVertex* first = p->vertices[0].vertex;
+        const ScreenVertex* last = p->vertices[p->count - 1].vertex;
+        if (first->screenX == last->screenX && first->screenY == last->screenY) --p->count;
+    }
+    return p->count > 2;
+}
+
+void clearRendererBuffers(Renderer* r) {
+    const int32_t left = r->target.rect[0], top = r->target.rect[1];
+    const int32_t right = r->target.rect[2], bottom = r->target.rect[3];
+    const int32_t pitch = r->target.pitch;
+    if (bottom <= top || right <= left) return;
+    const int64_t start = static_cast<int64_t>(top) * pitch + left;
+    const int64_t end = static_cast<int64_t>(bottom - 1) * pitch + right;
+    if (r->target.depthBuffer && end > start) {
+        uint16_t* cell = r->target.depthBuffer + start;
+        std::memset(cell, 0xFF, static_cast<size_t>(end - start) * 2);
+    }
+    if ((r->flags & RENDERER_CLEAR_COLOUR) && r->target.colourBuffer) {
+        uint16_t* colour = r->target.colourBuffer;
+        if (left == 0) {
+            std::memset(colour + start, 0, static_cast<size_t>(end - start) * 2);
+        } else {
+            for (int32_t y = top; y < bottom; ++y) {
+                std::memset(colour + static_cast<int64_t>(y) * pitch + left, 0, static_cast<size_t>(right - left) * 2);
+            }
+        }
+    }
+}

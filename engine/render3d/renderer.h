@@ -1,0 +1,105 @@
+// The camera and viewport of one 3D view: projection from camera space to
+// back-buffer pixels, the view frustum with its sphere test and polygon
+// clipping, the depth buffer and the per-frame clear.
+//
+// Camera space has x to the right, y down the screen and z forward, all
+// 16.16. The depth buffer holds camera-space z >> 9 per pixel (0xFFFF
+// empty, smaller nearer).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/render3d/fixed_math.h"
+#include "engine/render3d/scene_node.h"
+
+struct Texture;
+
+constexpr uint32_t RENDERER_CLEAR_COLOUR = 1;
+constexpr int32_t VERTEX_POOL_SIZE = 3000;
+constexpr int32_t MAX_POLYGON_VERTICES = 10;
+constexpr int32_t DEFAULT_NEAR_Z = 0x2000;  // 0.125
+constexpr uint16_t DEPTH_EMPTY = 0xFFFF;
+
+// What the fill routines draw into.
+struct RenderTarget {
+    int32_t pitch = 0;  // pixels per row of the colour and depth buffers
+    int32_t rect[4] = {0, 0, 0, 0};  // left, top, right, bottom cleared each frame
+    uint16_t* colourBuffer = nullptr;  // row 0, column 0 of the frame
+    uint16_t* depthBuffer = nullptr;   // owned; pitch x viewBottom cells
+};
+
+struct ScreenVertex {
+    int32_t x, y, z;  // camera space, 16.16
+    int32_t screenX, screenY;
+    int32_t projected;  // bit 0 set once screenX and screenY are filled
+};
+
+struct PolygonVertex {
+    ScreenVertex* vertex;
+    int32_t u, v;        // 16.16 texels
+    int32_t w, uw, vw;   // written by the perspective fill routines
+};
+
+struct ScreenPolygon {
+    int32_t count;
+    const Texture* texture;
+    uint16_t tintMask, tintColour;
+    PolygonVertex vertices[MAX_POLYGON_VERTICES];
+};
+
+class Renderer : public SceneNode {
+public:
+    // The edges are taken as 16-bit unsigned values, as the views store
+    // them.
+    Renderer(uint16_t top, uint16_t bottom, uint16_t left, uint16_t right, int32_t pitch, int32_t fov);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    int32_t prepare() override { return 1; }
+
+    // Recomputes centre and slopes from the edges and replaces the depth
+    // buffer; called again after the edges change.
+    void setup(int32_t pitch, int32_t fov);
+    // forward and up are unit vectors.
+    void setCamera(const Vec3& forward, const Vec3& up);
+
+    // A vertex from the pool for clipping; null when the pool is full.
+    ScreenVertex* newVertex();
+
+    RenderTarget target;
+    ScreenVertex vertexPool[VERTEX_POOL_SIZE];
+    int32_t vertexCount = 0;
+    Mat3 cameraMatrix{};
+    int32_t viewLeft = 0, viewTop = 0, viewRight = 0, viewBottom = 0;
+    int32_t centreX = 0, centreY = 0;
+    uint32_t flags = 0;
+    int32_t nearZ = DEFAULT_NEAR_Z;
+    int32_t slopeX = 0, slopeY = 0;
+    int32_t fov = 0;
+};
+
+// Fills screenX and screenY without clamping.
+void project(const Renderer* renderer, ScreenVertex* vertex);
+// As project, then clamps into the viewport and marks the vertex.
+void projectClamped(const Renderer* renderer, ScreenVertex* vertex);
+
+// With a positive radius: the sphere lies inside every plane. With a
+// negative radius: the sphere is not wholly outside any plane.
+bool sphereInsideFrustum(const Vec3& centre, int32_t radius, const Renderer* renderer);
+
+enum ClipPlane { CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP };
+
+// Clips *polygon against one plane into *spare and swaps the pointers;
+// false when nothing remains.
+bool clipAgainstPlane(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer, ClipPlane plane);
+// Near, right, left, bottom, top in turn; false as soon as nothing
+// remains. On true, polygon designates the result.
+bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer);
+
+// Removes coincident screen vertices; true when more than 2 remain.
+bool removeDuplicateVertices(ScreenPolygon* polygon);
+
+// The frame-start clear of the depth buffer (and, with
+// RENDERER_CLEAR_COLOUR, of the viewport's colour pixels).
+void clearRendererBuffers(Renderer* renderer);

@@ -1,0 +1,126 @@
+// One horizontal run of pixels of one polygon row: the value at each pixel
+// is interpolated from the row's end values and the texel is fetched from
+// a square texture of side 2^k (k = 8, 7, 6 or 5) that repeats in both
+// directions. Nine kinds, each in four copies, one per texture side, so
+// that the texel address is a constant shift and mask.
+//
+// Every routine takes the colour and depth rows (column 0 of the target
+// row), the texture, the start x in 16.16 (the first pixel is column
+// x >> 16) and a width of 1 to 240 pixels.
+#pragma once
+
+#include <cstdint>
+
+struct Texture;
+
+// Parity of the screen row being filled by a dithered routine.
+extern uint32_t ditherRowParity;
+
+using AffineSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                            int32_t width, int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+using PerspSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                           int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+using TintSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                          int32_t width, int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
+
+// The left shift that brings a's highest set bit to bit 30: 0 for
+// 0x40000000, 30 for 1, 1 when bit 31 is set, 31 for 0.
+int32_t countLeadingZeros(uint32_t a);
+// About 2^37 / a for a positive a, by Newton-Raphson steps without a
+// division (0xFFFF for 0x200000).
+int32_t fixedReciprocal(int32_t a);
+
+
+void spanAffine256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffine128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffine64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffine32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+
+void spanAffineDither256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineDither128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineDither64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineDither32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+
+void spanPersp256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPersp128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPersp64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPersp32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+
+void spanPerspDither256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspDither128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspDither64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspDither32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+
+void spanAffineZ256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineZ128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineZ64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineZ32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+
+void spanAffineDitherZ256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineDitherZ128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineDitherZ64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+void spanAffineDitherZ32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1);
+
+void spanPerspZ256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspZ128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspZ64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspZ32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+
+void spanPerspDitherZ256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspDitherZ128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspDitherZ64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+void spanPerspDitherZ32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1);
+
+void spanTint256(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
+void spanTint128(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
+void spanTint64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
+void spanTint32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+    int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
+
+// Every span routine by name ("spanAffineZ128"), for tools and tests;
+// null for an unknown name.
+enum SpanKind { SPAN_AFFINE, SPAN_PERSP, SPAN_TINT };
+struct SpanEntry {
+    const char* name;
+    SpanKind kind;
+    AffineSpan affine;
+    PerspSpan persp;
+    TintSpan tint;
+};
+extern const SpanEntry spanRoutineTable[36];
+const SpanEntry* findSpanRoutine(const char* name);

@@ -1,0 +1,177 @@
+// The shared edge walk of the fill routines: which rows and columns a
+// polygon covers, the 241-pixel abort, texture sizes, dither parity per
+// polygon, depth and tint.
+#include <gtest/gtest.h>
+
+#include "engine/render3d/fill_routines.h"
+#include "engine/render3d/span_routines.h"
+#include "tests/render3d/render_test_util.h"
+
+using namespace rtest;
+
+namespace {
+
+uint16_t white(uint32_t) { return 0xFFFF; }
+
+class FillTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureTables(); }
+};
+
+}  // namespace
+
+TEST_F(FillTest, TriangleCoversTopRowToRowBeforeBottom) {
+    TestTexture texture(5, white);
+    struct Case {
+        const char* name;
+        TestPolygon polygon;
+        int32_t row5Last;
+    };
+    // Listed one way the first row is the backward case (B left of A):
+    // -n pixels from B. The other way round it is n + 1 pixels from A.
+    Case cases[] = {
+        {"front", TestPolygon({{10, 5}, {15, 15}, {20, 5}}, texture.get()), 19},
+        {"back", TestPolygon({{10, 5}, {20, 5}, {15, 15}}, texture.get()), 20},
+    };
+    for (Case& c : cases) {
+        TestTarget target(32, 20);
+        const int32_t pixels = fillAffine(&c.polygon.polygon, &target.target);
+        EXPECT_EQ(target.rowExtent(5), std::make_pair(10, c.row5Last)) << c.name;
+        for (int32_t y = 0; y < 20; ++y) {
+            const bool drawn = target.rowExtent(y).first >= 0;
+            EXPECT_EQ(drawn, y >= 5 && y <= 14) << c.name << " row " << y;
+        }
+        int32_t counted = 0;
+        for (uint16_t p : target.colour) counted += p != 0;
+        EXPECT_EQ(pixels, counted) << c.name;
+    }
+}
+
+TEST_F(FillTest, FlatOrDegeneratePolygonsDrawNothing) {
+    TestTexture texture(5, white);
+    TestTarget target(32, 20);
+    TestPolygon flat({{3, 7}, {12, 7}, {25, 7}}, texture.get());
+    EXPECT_EQ(fillAffine(&flat.polygon, &target.target), 0);
+    // A 16 x 16 texture is no size the spans know: the rows are walked but
+    // nothing is drawn.
+    TestTexture small(4, white);
+    TestPolygon tri({{10, 5}, {15, 15}, {20, 5}}, small.get());
+    for (int32_t i = 0; i < 9; ++i) fillRoutines[i](&tri.polygon, &target.target);
+    for (uint16_t p : target.colour) ASSERT_EQ(p, 0);
+}
+
+TEST_F(FillTest, QuadEdgesMoveOnPastVerticesOnTheSameRow) {
+    TestTexture texture(5, white);
+    TestTarget target(40, 30);
+    // Top edge and a vertex partway down each side.
+    TestPolygon quad({{5, 2}, {2, 12}, {8, 25}, {30, 12}, {25, 2}}, texture.get());
+    fillAffine(&quad.polygon, &target.target);
+    EXPECT_EQ(target.rowExtent(1).first, -1);
+    EXPECT_EQ(target.rowExtent(2).first, 5);
+    EXPECT_EQ(target.rowExtent(12).first, 2);
+    EXPECT_EQ(target.rowExtent(24).first >= 0, true);
+    EXPECT_EQ(target.rowExtent(25).first, -1);
+    for (int32_t y = 2; y < 25; ++y) {
+        const auto e = target.rowExtent(y);
+        // Rows are solid between their ends.
+        for (int32_t x = e.first; x <= e.second; ++x) ASSERT_NE(target.at(x, y), 0) << x << "," << y;
+    }
+}
+
+TEST_F(FillTest, RowWiderThan240PixelsEndsThePolygon) {
+    TestTexture texture(5, white);
+    TestTarget target(320, 40);
+    // Widens by just under 10 pixels a row (row 0 has none): row 24 would
+    // need 240 pixels from its left edge, which ends the polygon there.
+    TestPolygon tri({{0, 0}, {0, 30}, {300, 30}}, texture.get());
+    fillAffine(&tri.polygon, &target.target);
+    for (int32_t y = 0; y < 40; ++y) {
+        const auto e = target.rowExtent(y);
+        EXPECT_EQ(e.first >= 0, y >= 1 && y <= 23) << y;
+        if (e.first >= 0) {
+            EXPECT_LE(e.second - e.first + 1, 240) << y;
+        }
+    }
+    EXPECT_EQ(target.rowExtent(23).second, 229);
+}
+
+TEST_F(FillTest, DitheredPolygonsStartWithTheirOwnTopRowParity) {
+    TestTexture texture(5);
+    TestPolygon tri({{10, 4, 0x8000, 0x8000}, {12, 12, 0x8000, 0x8000}, {20, 4, 0x8000, 0x8000}}, texture.get());
+    TestTarget a(32, 16), b(32, 16);
+    ditherRowParity = 0;
+    fillAffineDither(&tri.polygon, &a.target);
+    ditherRowParity = 1;
+    fillAffineDither(&tri.polygon, &b.target);
+    EXPECT_EQ(a.colour, b.colour);
+    // Row 4 (even) uses the even-row offsets: the same as one span drawn
+    // with parity 0.
+    std::vector<uint16_t> row(32), depth(32);
+    ditherRowParity = 0;
+    spanAffineDither32(row.data(), depth.data(), texture.get(), 10 << 16, 10, 0x8000, 0x8000, 0x8000, 0x8000, ONE, ONE);
+    for (int32_t x = 10; x < 20; ++x) EXPECT_EQ(a.at(x, 4), row[x]) << x;
+    // The pattern really differs between row parities.
+    std::vector<uint16_t> odd(32), oddDepth(32);
+    ditherRowParity = 1;
+    spanAffineDither32(odd.data(), oddDepth.data(), texture.get(), 10 << 16, 10, 0x8000, 0x8000, 0x8000, 0x8000, ONE, ONE);
+    EXPECT_NE(row, odd);
+}
+
+TEST_F(FillTest, DepthTestKeepsTheNearerPolygonInEitherOrder) {
+    TestTexture red(5, [](uint32_t) -> uint16_t { return 0xF800; });
+    TestTexture blue(5, [](uint32_t) -> uint16_t { return 0x001F; });
+    TestPolygon nearTri({{4, 2, 0, 0, 2 * ONE}, {10, 14, 0, 0, 2 * ONE}, {16, 2, 0, 0, 2 * ONE}}, red.get());
+    TestPolygon farTri({{4, 2, 0, 0, 5 * ONE}, {10, 14, 0, 0, 5 * ONE}, {16, 2, 0, 0, 5 * ONE}}, blue.get());
+    for (FillRoutine fill : {fillAffineZ, fillPerspZ, fillAffineDitherZ, fillPerspDitherZ}) {
+        TestTarget one(20, 16), two(20, 16);
+        fill(&nearTri.polygon, &one.target);
+        fill(&farTri.polygon, &one.target);
+        fill(&farTri.polygon, &two.target);
+        fill(&nearTri.polygon, &two.target);
+        EXPECT_EQ(one.at(10, 5), 0xF800);
+        EXPECT_EQ(two.at(10, 5), 0xF800);
+        EXPECT_EQ(one.colour, two.colour);
+        EXPECT_NEAR(one.depthAt(10, 5), (2 * ONE) >> 9, 1);  // the perspective z is approximate
+    }
+    // Without the test the later polygon wins and writes its depth.
+    TestTarget plain(20, 16);
+    fillAffine(&nearTri.polygon, &plain.target);
+    fillPersp(&farTri.polygon, &plain.target);
+    EXPECT_EQ(plain.at(10, 5), 0x001F);
+    EXPECT_NEAR(plain.depthAt(10, 5), (5 * ONE) >> 9, 1);
+}
+
+TEST_F(FillTest, PerspectiveFillWritesItsVertexTerms) {
+    TestTexture texture(6);
+    TestPolygon tri({{4, 2, 3 * ONE, 5 * ONE, ONE}, {10, 14, 0, 0, 2 * ONE}, {16, 2, 0, 0, ONE / 2}}, texture.get());
+    TestTarget target(20, 16);
+    fillPerspZ(&tri.polygon, &target.target);
+    EXPECT_EQ(tri.polygon.vertices[0].w, 0x200000);
+    EXPECT_EQ(tri.polygon.vertices[0].uw, 3 * 0x200000);
+    EXPECT_EQ(tri.polygon.vertices[0].vw, 5 * 0x200000);
+    EXPECT_EQ(tri.polygon.vertices[1].w, 0x100000);
+    EXPECT_EQ(tri.polygon.vertices[2].w, 0x400000);
+}
+
+TEST_F(FillTest, TintOverlayTestsDepthButLeavesIt) {
+    TestTexture texture(7);
+    TestTarget target(20, 16, 0x1234);
+    target.depthAt(10, 6) = 0x10;  // something nearer
+    TestPolygon tri({{4, 2, 0, 0, ONE}, {10, 14, 0, 0, ONE}, {16, 2, 0, 0, ONE}}, texture.get());
+    tri.polygon.tintMask = 0;
+    tri.polygon.tintColour = 0xF800;
+    const std::vector<uint16_t> depthBefore = target.depth;
+    EXPECT_GT(fillTint(&tri.polygon, &target.target), 0);
+    EXPECT_EQ(target.at(10, 5), 0xF800);
+    EXPECT_EQ(target.at(10, 6), 0x1234);
+    EXPECT_EQ(target.at(1, 1), 0x1234);
+    EXPECT_EQ(target.depth, depthBefore);
+}
+
+TEST_F(FillTest, TableHoldsTheNineRoutinesAndNothingElse) {
+    const FillRoutine expected[9] = {fillAffine, fillAffineDither, fillPersp, fillPerspDither, fillAffineZ,
+                                     fillAffineDitherZ, fillPerspZ, fillPerspDitherZ, fillTint};
+    for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(fillRoutines[i], i < 9 ? expected[i] : nullptr) << i;
+    EXPECT_EQ(fillRoutines[FILL_DEPTH_TEST | FILL_PERSPECTIVE | FILL_DITHER], fillPerspDitherZ);
+    EXPECT_EQ(fillRoutines[FILL_TINT], fillTint);
+}

@@ -1,0 +1,325 @@
+// Span routines against a plain per-pixel model of the rules, and the
+// rules' own cases: width 1, texel order, repeat, depth pass and fail,
+// dither offsets, tint, and the reciprocal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/render3d/span_routines.h"
+#include "tests/render3d/render_test_util.h"
+
+using namespace rtest;
+
+namespace {
+
+struct Kind {
+    bool persp, dither, z, tint;
+};
+
+Kind kindOf(const std::string& name) {
+    Kind k{};
+    k.persp = name.find("Persp") != std::string::npos;
+    k.dither = name.find("Dither") != std::string::npos;
+    k.tint = name.find("Tint") != std::string::npos;
+    k.z = k.tint || name.find("Z") != std::string::npos;
+    return k;
+}
+
+int32_t sideLog2(const std::string& name) {
+    if (name.ends_with("256")) return 8;
+    if (name.ends_with("128")) return 7;
+    if (name.ends_with("64")) return 6;
+    return 5;
+}
+
+int32_t step(int32_t q0, int32_t q1, int32_t r) {
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(q1) - static_cast<uint32_t>(q0))) * r >> 16);
+}
+
+uint32_t m16(int32_t a, int32_t b) { return static_cast<uint32_t>(static_cast<int64_t>(a) * b >> 16); }
+
+// The rules written out pixel by pixel, with no shortcuts.
+void modelSpan(const Kind& kind, int32_t k, uint16_t* col, uint16_t* dep, const uint16_t* tex, int32_t xStart,
+               int32_t width, const int32_t* a, uint16_t mask, uint16_t tintColour) {
+    const int32_t r = reciprocalTable[width];
+    const int32_t x = xStart >> 16;
+    const uint32_t P = ditherRowParity & 1, X = static_cast<uint32_t>(x) & 1;
+    const uint32_t s0 = (X * 0x2000) | (P == 0 ? 0x4000 : 0), s1 = s0 ^ 0x6000;
+    auto offset = [&](int32_t i) -> uint32_t { return kind.dither ? (P << 13) + ((i % 2 == 0) ? s0 : s1) : 0; };
+    const uint32_t m = (1u << k) - 1;
+    auto pixel = [&](int32_t i, uint32_t u, uint32_t v, uint32_t z) {
+        const uint32_t d = z >> 9;
+        const uint32_t off = offset(i);
+        const uint32_t iu = ((u + off) >> 16) & m, iv = ((v + off) >> 16) & m;
+        const uint16_t texel = tex[(iv << k) | iu];
+        uint16_t& c = col[x + i];
+        uint16_t& cell = dep[x + i];
+        if (kind.tint) {
+            if (d < cell) c = static_cast<uint16_t>(tintColour | (c & mask));
+        } else if (kind.z) {
+            if (d < cell) {
+                c = texel;
+                cell = static_cast<uint16_t>(d);
+            }
+        } else {
+            c = texel;
+            cell = static_cast<uint16_t>(d);
+        }
+    };
+    if (kind.tint) {
+        const int32_t dz = step(a[0], a[1], r);
+        for (int32_t i = 0; i < width; ++i) pixel(i, 0, 0, static_cast<uint32_t>(a[0] + i * dz));
+        return;
+    }
+    if (!kind.persp) {
+        const int32_t du = step(a[0], a[1], r), dv = step(a[2], a[3], r), dz = step(a[4], a[5], r);
+        uint32_t u = a[0], v = a[2], z = a[4];
+        for (int32_t i = 0; i < width; ++i) {
+            pixel(i, u, v, z);
+            u += du;
+            v += dv;
+            z += dz;
+        }
+        return;
+    }
+    const int32_t dw = step(a[0], a[3], r), duw = step(a[1], a[4], r), dvw = step(a[2], a[5], r);
+    uint32_t w = a[0], uw = a[1], vw = a[2];
+    struct Exact {
+        uint32_t z, u, v;
+    };
+    auto exact = [](uint32_t w, uint32_t uw, uint32_t vw) {
+        const int32_t z = fixedReciprocal(static_cast<int32_t>(w));
+        return Exact{static_cast<uint32_t>(z), m16(static_cast<int32_t>(uw) >> 5, z), m16(static_cast<int32_t>(vw) >> 5, z)};
+    };
+    int32_t i = 0;
+    if (x & 1) {
+        const Exact e = exact(w, uw, vw);
+        pixel(i++, e.u, e.v, e.z);
+        w += dw;
+        uw += duw;
+        vw += dvw;
+    }
+    if (width - i >= 8) {
+        Exact cur = exact(w, uw, vw);
+        const int32_t blocks = (width - i) / 8;
+        for (int32_t b = 0; b < blocks; ++b) {
+            const Exact ahead = exact(w + 8 * dw, uw + 8 * duw, vw + 8 * dvw);
+            const uint32_t sz = static_cast<uint32_t>(static_cast<int32_t>(ahead.z - cur.z) >> 3);
+            const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(ahead.u - cur.u) >> 3);
+            const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(ahead.v - cur.v) >> 3);
+            for (int32_t j = 0; j < 8; ++j) pixel(i + j, cur.u + j * su, cur.v + j * sv, cur.z + j * sz);
+            i += 8;
+            w += 8 * dw;
+            uw += 8 * duw;
+            vw += 8 * dvw;
+            cur = ahead;
+        }
+    }
+    for (; i < width; ++i) {
+        const Exact e = exact(w, uw, vw);
+        pixel(i, e.u, e.v, e.z);
+        w += dw;
+        uw += duw;
+        vw += dvw;
+    }
+}
+
+void callSpan(const SpanEntry& e, uint16_t* col, uint16_t* dep, const Texture* t, int32_t x, int32_t width,
+              const int32_t* a, uint16_t mask, uint16_t tint) {
+    switch (e.kind) {
+        case SPAN_AFFINE:
+            e.affine(col, dep, t, x, width, a[0], a[1], a[2], a[3], a[4], a[5]);
+            break;
+        case SPAN_PERSP:
+            e.persp(col, dep, t, x, width, a[0], a[1], a[2], a[3], a[4], a[5]);
+            break;
+        case SPAN_TINT:
+            e.tint(col, dep, t, x, width, a[0], a[1], mask, tint);
+            break;
+    }
+}
+
+class SpanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureTables();
+        ditherRowParity = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(SpanTest, EveryRoutineMatchesThePixelRules) {
+    const int32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 100, 239, 240};
+    std::mt19937 rng(1234);
+    auto range = [&](int64_t lo, int64_t hi) { return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(rng)); };
+    for (const SpanEntry& entry : spanRoutineTable) {
+        const std::string name = entry.name;
+        const Kind kind = kindOf(name);
+        const int32_t k = sideLog2(name);
+        TestTexture texture(k);
+        for (int32_t width : widths) {
+            for (int32_t startColumn : {4, 5}) {
+                for (uint32_t parity : {0u, 1u}) {
+                    int32_t a[6];
+                    if (kind.persp) {
+                        for (int end = 0; end < 2; ++end) {
+                            const int32_t z = range(0x2000, 0x2000000);
+                            const int32_t w = static_cast<int32_t>((int64_t{32} << 32) / z);
+                            a[end * 3] = w;
+                            a[end * 3 + 1] = static_cast<int32_t>(static_cast<int64_t>(range(-0x4000000, 0x4000000)) * w >> 16);
+                            a[end * 3 + 2] = static_cast<int32_t>(static_cast<int64_t>(range(-0x4000000, 0x4000000)) * w >> 16);
+                        }
+                    } else if (kind.tint) {
+                        a[0] = range(0x2000, 0x2000000);
+                        a[1] = range(0x2000, 0x2000000);
+                    } else {
+                        for (int j = 0; j < 4; ++j) a[j] = range(-0x4000000, 0x4000000);
+                        a[4] = range(0x2000, 0x2000000);
+                        a[5] = range(0x2000, 0x2000000);
+                    }
+                    const uint16_t mask = static_cast<uint16_t>(range(0, 0xFFFF));
+                    const uint16_t tint = static_cast<uint16_t>(range(0, 0xFFFF));
+                    std::vector<uint16_t> colour(260), depth(260);
+                    for (auto& c : colour) c = static_cast<uint16_t>(range(0, 0xFFFF));
+                    for (auto& d : depth) d = static_cast<uint16_t>(range(0, 0xFFFF));
+                    std::vector<uint16_t> wantColour = colour, wantDepth = depth;
+                    ditherRowParity = parity;
+                    modelSpan(kind, k, wantColour.data(), wantDepth.data(), texture.texels.data(), startColumn << 16,
+                              width, a, mask, tint);
+                    callSpan(entry, colour.data(), depth.data(), texture.get(), (startColumn << 16) | 0x1234, width, a,
+                             mask, tint);
+                    ASSERT_EQ(colour, wantColour) << name << " width " << width << " column " << startColumn << " parity " << parity;
+                    ASSERT_EQ(depth, wantDepth) << name << " width " << width << " column " << startColumn << " parity " << parity;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SpanTest, WidthOneDrawsOnlyItsStartPixelWithTheStartValues) {
+    TestTexture texture(6);
+    std::vector<uint16_t> colour(16, 0xAAAA), depth(16, DEPTH_EMPTY);
+    spanAffineZ64(colour.data(), depth.data(), texture.get(), 5 << 16, 1, 3 * ONE, 40 * ONE, 2 * ONE, 50 * ONE, ONE, 9 * ONE);
+    for (int32_t x = 0; x < 16; ++x) {
+        if (x == 5) {
+            EXPECT_EQ(colour[x], (2 << 6) | 3);
+            EXPECT_EQ(depth[x], ONE >> 9);
+        } else {
+            EXPECT_EQ(colour[x], 0xAAAA) << x;
+            EXPECT_EQ(depth[x], DEPTH_EMPTY) << x;
+        }
+    }
+}
+
+TEST_F(SpanTest, AffineSpanReadsTexelColumnsInOrderAndRepeats) {
+    TestTexture texture(5);
+    std::vector<uint16_t> colour(40), depth(40);
+    spanAffine32(colour.data(), depth.data(), texture.get(), 0, 16, 0, 0x100000, 0, 0, ONE, ONE);
+    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(colour[x], x);
+    // 33.0 on a side of 32 is column 1 again; 34.5 rows down is row 2.
+    spanAffine32(colour.data(), depth.data(), texture.get(), 20 << 16, 1, 0x210000, 0, 0x228000, 0, ONE, ONE);
+    EXPECT_EQ(colour[20], (2 << 5) | 1);
+}
+
+TEST_F(SpanTest, DepthTestedSpansDrawOnlyNearerPixels) {
+    TestTexture texture(7);
+    // Over empty cells every pixel is drawn and stores z >> 9.
+    std::vector<uint16_t> colour(64, 0), depth(64, DEPTH_EMPTY);
+    spanAffineZ128(colour.data(), depth.data(), texture.get(), 0, 32, 0, 32 * ONE, 0, 0, 0x10000, 0x30000);
+    for (int32_t x = 0; x < 32; ++x) {
+        EXPECT_EQ(colour[x], x) << x;
+        EXPECT_EQ(depth[x], (0x10000 + x * 0x1000) >> 9) << x;
+    }
+    // Cells nearer than the span keep their pixels and values.
+    std::vector<uint16_t> nearColour(64, 0x5555), nearDepth(64, 0x40);
+    spanAffineZ128(nearColour.data(), nearDepth.data(), texture.get(), 0, 32, 0, 32 * ONE, 0, 0, 0x10000, 0x30000);
+    spanPerspZ128(nearColour.data(), nearDepth.data(), texture.get(), 0, 32, 0x200000, 0, 0, 0x100000, 0, 0);
+    EXPECT_EQ(nearColour, std::vector<uint16_t>(64, 0x5555));
+    EXPECT_EQ(nearDepth, std::vector<uint16_t>(64, 0x40));
+    // A depth of 0x10000 or more never passes, even over an empty cell.
+    std::vector<uint16_t> farColour(8, 0x1111), farDepth(8, DEPTH_EMPTY);
+    spanAffineZ128(farColour.data(), farDepth.data(), texture.get(), 0, 8, 0, 0, 0, 0, 0x2000000, 0x2000000);
+    EXPECT_EQ(farColour, std::vector<uint16_t>(8, 0x1111));
+    // Without the test the pixel is written with the low 16 bits.
+    spanAffine128(farColour.data(), farDepth.data(), texture.get(), 0, 1, 0, 0, 0, 0, 0x2000000 + (5 << 9), 0);
+    EXPECT_EQ(farDepth[0], 5);
+    EXPECT_EQ(farColour[0], 0);
+}
+
+namespace {
+
+// The dither offset each pixel of an 8-pixel span gets, found by moving a
+// constant u across one texel boundary in steps of 1/8 texel.
+std::vector<uint32_t> ditherOffsetsSeen(int32_t column, uint32_t parity) {
+    TestTexture texture(5);
+    std::vector<uint32_t> offsets(8, 0xFFFFFFFF);
+    for (int32_t base = 0x10000; base >= 0; base -= 0x2000) {
+        std::vector<uint16_t> colour(40), depth(40);
+        ditherRowParity = parity;
+        spanAffineDither32(colour.data(), depth.data(), texture.get(), column << 16, 8, base, base, 0, 0, ONE, ONE);
+        for (int32_t i = 0; i < 8; ++i) {
+            if (colour[column + i] == 1) offsets[i] = static_cast<uint32_t>(0x10000 - base);
+        }
+    }
+    return offsets;
+}
+
+}  // namespace
+
+TEST_F(SpanTest, DitherOffsetsFollowRowAndColumnParity) {
+    struct Case {
+        int32_t column;
+        uint32_t parity;
+        uint32_t even, odd;
+    };
+    const Case cases[] = {
+        {10, 0, 0x4000, 0x2000},
+        {10, 1, 0x2000, 0x8000},
+        {11, 0, 0x6000, 0x0000},
+        {11, 1, 0x4000, 0x6000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> seen = ditherOffsetsSeen(c.column, c.parity);
+        for (int32_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(seen[i], (i % 2 == 0) ? c.even : c.odd) << "column " << c.column << " parity " << c.parity << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(SpanTest, TintKeepsMaskedBitsAndNeverWritesDepth) {
+    TestTexture texture(6);
+    std::vector<uint16_t> colour(20, 0x1234), depth(20, DEPTH_EMPTY);
+    depth[3] = 0x10;  // nearer than the tint: left alone
+    spanTint64(colour.data(), depth.data(), texture.get(), 0, 10, ONE, ONE, 0, 0xF800);
+    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(colour[x], x == 3 ? 0x1234 : 0xF800) << x;
+    EXPECT_EQ(colour[10], 0x1234);
+    spanTint32(colour.data(), depth.data(), texture.get(), 10 << 16, 5, ONE, ONE, 0x07FF, 0xF800);
+    for (int32_t x = 10; x < 15; ++x) EXPECT_EQ(colour[x], 0xF800 | (0x1234 & 0x07FF)) << x;
+    for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(depth[x], x == 3 ? 0x10 : DEPTH_EMPTY) << x;
+}
+
+TEST_F(SpanTest, ReciprocalAndLeadingZeros) {
+    EXPECT_EQ(fixedReciprocal(0x200000), 0xFFFF);
+    EXPECT_EQ(fixedReciprocal(0x100000), 0x1FFFF);
+    EXPECT_EQ(countLeadingZeros(0x40000000), 0);
+    EXPECT_EQ(countLeadingZeros(1), 30);
+    EXPECT_EQ(countLeadingZeros(0x80000000u), 1);
+    EXPECT_EQ(countLeadingZeros(0), 31);
+    // Over the depths a view meets, z' stays within 0.1% of 2^37 / w.
+    for (int64_t z = 0x2000; z < 0x4000000; z = z * 5 / 4) {
+        const int32_t w = static_cast<int32_t>((int64_t{32} << 32) / z);
+        const int64_t got = fixedReciprocal(w);
+        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(z), static_cast<double>(z) / 1000 + 2) << z;
+    }
+}
+
+TEST_F(SpanTest, RoutinesAreFoundByName) {
+    ASSERT_NE(findSpanRoutine("spanAffineZ128"), nullptr);
+    EXPECT_EQ(findSpanRoutine("spanAffineZ128")->affine, &spanAffineZ128);
+    EXPECT_EQ(findSpanRoutine("spanPerspDitherZ32")->persp, &spanPerspDitherZ32);
+    EXPECT_EQ(findSpanRoutine("spanTint256")->tint, &spanTint256);
+    EXPECT_EQ(findSpanRoutine("spanNothing"), nullptr);
+}
