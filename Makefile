@@ -10,7 +10,7 @@ PACKAGES = cmake make g++ clang pkg-config libsdl2-dev zlib1g-dev libminizip-dev
            libxmp-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev \
            libclang-rt-14-dev
 
-.PHONY: deps build run test sanitize fuzz bench clean
+.PHONY: deps build run test golden sanitize fuzz bench clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -34,6 +34,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# Rewrites the stored frames under tests/golden/ from what the tests draw
+# now; the only way they change. Review the pictures before committing.
+golden: build
+	QUILLON_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \

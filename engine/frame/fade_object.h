@@ -1,0 +1,33 @@
+// Blends everything below it toward one colour: level 0 leaves the picture
+// as it is, 32 covers it with the colour.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame/display_object.h"
+
+constexpr int32_t FADE_SOLID = 32;
+
+class FadeObject : public DisplayObject {
+public:
+    FadeObject();
+
+    // Both redraw the whole layer.
+    void setColour(uint16_t c);
+    void setLevel(int32_t l);
+    // Moves the level by delta within 0..32; 1 when it changed (and the
+    // layer is redrawn), else 0.
+    int32_t addLevel(int32_t delta);
+
+    void draw(Surface& surface) override;
+
+    uint16_t colour = 0;
+    int32_t level = 0;
+
+private:
+    void invalidateLayer();
+};
+
+// Blends count pixels laid 2 bytes apart toward colour by level (0..32),
+// per RGB565 channel (colour x level + pixel x (32 - level)) / 32.
+void fadeRow(uint16_t* pixels, int32_t count, uint16_t colour, int32_t level);
