@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "engine/foundation/file_system.h"
 #include "engine/foundation/heap.h"
+#include "engine/foundation/resource_cache.h"
 #include "engine/gfx2d/image.h"
 
 namespace {
@@ -166,3 +168,35 @@ Image* loadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags) {
     MemoryByteSource source(data, size);
     return loadImage(source, flags);
 }
+
+int32_t StreamByteSource::read(uint8_t* out, int32_t count) {
+    if (count <= 0 || !cache_->fileSystem) return 0;
+    return static_cast<int32_t>(cache_->fileSystem->read(stream_, out, static_cast<uint32_t>(count)));
+}
+
+Image* loadImage(ResourceCache* cache, FileStream* stream, uint32_t flags) {
+    StreamByteSource source(cache, stream);
+    return loadImage(source, flags);
+}
+
+namespace {
+
+void* loadImageResource(ResourceCache* cache, FileStream* stream, uint32_t key) {
+    return loadImage(cache, stream, key);
+}
+
+void destroyImageResource(void* resource) { delete static_cast<Image*>(resource); }
+
+void* cloneImageResource(void* resource) {
+    const Image* from = static_cast<const Image*>(resource);
+    Image* copy = new Image;
+    if (!copy->allocate(from->width, from->height, from->alpha != nullptr)) return copy;
+    const size_t area = static_cast<size_t>(from->width) * static_cast<size_t>(from->height);
+    std::memcpy(copy->pixels, from->pixels, area * 2);
+    if (from->alpha) std::memcpy(copy->alpha, from->alpha, area);
+    return copy;
+}
+
+}  // namespace
+
+const ResourceType imageResourceType = {loadImageResource, destroyImageResource, cloneImageResource};

@@ -38,3 +38,25 @@ Image* loadImage(ByteSource& source, uint32_t flags);
 
 // loadImage over a whole file held in memory.
 Image* loadImageFromMemory(const uint8_t* data, size_t size, uint32_t flags);
+
+class ResourceCache;
+struct FileStream;
+struct ResourceType;
+
+// A ByteSource over a stream of the cache's file system.
+class StreamByteSource final : public ByteSource {
+public:
+    StreamByteSource(ResourceCache* cache, FileStream* stream) : cache_(cache), stream_(stream) {}
+    int32_t read(uint8_t* out, int32_t count) override;
+
+private:
+    ResourceCache* cache_;
+    FileStream* stream_;
+};
+
+// The loader of imageCache: the key is the load flags as the caller gave
+// them.
+Image* loadImage(ResourceCache* cache, FileStream* stream, uint32_t flags);
+
+// How imageCache loads, deletes and copies its pictures.
+extern const ResourceType imageResourceType;
