@@ -178,34 +178,29 @@ int32_t ArchiveSource::close(FileStream* stream) {
 
 // --- the file system
 
-FileSystem::FileSystem() {
+FileSystem::FileSystem() : sources(4, 1, deleteAs<FileSource>) {
     auto* folder = new FolderSource();
     folder->mount();
-    add(folder);
+    sources.push(folder);
     auto* zip = new ArchiveSource();
     zip->mount();
-    add(zip);
+    sources.push(zip);
 }
 
 FileSystem::~FileSystem() {
-    for (int32_t i = 0; i < count_; ++i) sources_[i]->unmount();
-    for (int32_t i = 0; i < count_; ++i) delete sources_[i];
-    count_ = 0;
-}
-
-void FileSystem::add(FileSource* source) {
-    if (count_ < MAX_SOURCES) sources_[count_++] = source;
+    for (int32_t i = 0; i < sources.length; ++i) source(i)->unmount();
+    sources.clear();
 }
 
 int32_t FileSystem::readAll(const char16_t* name, uint8_t** data, uint32_t* size) {
-    for (int32_t i = 0; i < count_; ++i)
-        if (sources_[i]->readAll(name, data, size) == FILE_FOUND) return FILE_FOUND;
+    for (int32_t i = 0; i < sources.length; ++i)
+        if (source(i)->readAll(name, data, size) == FILE_FOUND) return FILE_FOUND;
     return FILE_MISSING;
 }
 
 FileStream* FileSystem::open(const char16_t* name) {
-    for (int32_t i = 0; i < count_; ++i) {
-        if (FileStream* s = sources_[i]->open(name)) {
+    for (int32_t i = 0; i < sources.length; ++i) {
+        if (FileStream* s = source(i)->open(name)) {
             s->sourceIndex = i;
             return s;
         }
@@ -214,11 +209,11 @@ FileStream* FileSystem::open(const char16_t* name) {
 }
 
 uint32_t FileSystem::read(FileStream* stream, void* buffer, uint32_t count) {
-    if (!stream || stream->sourceIndex < 0 || stream->sourceIndex >= count_) return 0;
-    return sources_[stream->sourceIndex]->read(stream, buffer, count);
+    if (!stream || stream->sourceIndex < 0 || stream->sourceIndex >= sources.length) return 0;
+    return source(stream->sourceIndex)->read(stream, buffer, count);
 }
 
 int32_t FileSystem::close(FileStream* stream) {
-    if (!stream || stream->sourceIndex < 0 || stream->sourceIndex >= count_) return 0;
-    return sources_[stream->sourceIndex]->close(stream);
+    if (!stream || stream->sourceIndex < 0 || stream->sourceIndex >= sources.length) return 0;
+    return source(stream->sourceIndex)->close(stream);
 }

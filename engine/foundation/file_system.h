@@ -6,6 +6,8 @@
 // Reads return 0 when the file was found and 1 when it is missing.
 #pragma once
 
+#include "engine/foundation/ptr_vector.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -70,8 +72,6 @@ private:
 
 class FileSystem {
 public:
-    static constexpr int32_t MAX_SOURCES = 4;
-
     // Mounts a FolderSource, then an ArchiveSource.
     FileSystem();
     // Unmounts every source in order (closing the archive), then frees them.
@@ -84,13 +84,10 @@ public:
     uint32_t read(FileStream* stream, void* buffer, uint32_t count);
     int32_t close(FileStream* stream);
 
-    int32_t sourceCount() const { return count_; }
-    FileSource* source(int32_t i) const { return sources_[i]; }
+    int32_t sourceCount() const { return sources.length; }
+    FileSource* source(int32_t i) const { return sources.at<FileSource>(i); }
 
-private:
-    void add(FileSource* source);
-    FileSource* sources_[MAX_SOURCES] = {};
-    int32_t count_ = 0;
+    PtrVector sources;  // owned, asked in order
 };
 
 // The host path of a file in the program folder: "subFolder\name" when a
