@@ -1,6 +1,9 @@
 #include "engine/render3d/texture.h"
 
+#include "engine/foundation/file_system.h"
 #include "engine/foundation/heap.h"
+#include "engine/foundation/resource_cache.h"
+#include "engine/frame/globals.h"
 
 namespace {
 
@@ -51,3 +54,32 @@ Texture* textureFromBmp8(const uint8_t* file, uint32_t length) {
 }
 
 void freeTexture(Texture* texture) { heapFree(texture); }
+
+ResourceCache* textureCache = nullptr;
+
+namespace {
+
+void destroyTexture(void* t) { freeTexture(static_cast<Texture*>(t)); }
+
+const ResourceType TEXTURE_TYPE = {loadTexture, destroyTexture, nullptr};
+
+}  // namespace
+
+void* loadTexture(ResourceCache* cache, FileStream* stream, uint32_t) {
+    uint32_t size = stream->size;
+    if (size > 0x7FFFFFFE)
+        return nullptr;
+    auto* bytes = static_cast<uint8_t*>(heapAlloc(static_cast<int32_t>(size) + 1));
+    uint32_t got = cache->fileSystem->read(stream, bytes, size);
+    Texture* t = textureFromBmp8(bytes, got < size ? got : size);
+    heapFree(bytes);
+    return t;
+}
+
+void createTextureCache() {
+    textureCache = new ResourceCache(TEXTURE_TYPE);
+    textureCache->fileSystem = fileSystem;
+    textureCache->keepNamed = 0;
+}
+
+void purgeTextureCache() {}

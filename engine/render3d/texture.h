@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class ResourceCache;
+struct FileStream;
+
 struct Texture {
     int32_t log2Width;  // the side is 1 << log2Width
     uint16_t* texels;   // side x side, in the same heap block as the record
@@ -33,3 +36,14 @@ void freeTexture(Texture* texture);
 inline uint16_t paletteToRgb565(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
 }
+
+// The shared textures, key 0, freed at their last release.
+extern ResourceCache* textureCache;
+
+// Creates textureCache over the global fileSystem (once, at game start).
+void createTextureCache();
+// Called at game exit; the cache and what it still holds stay until the
+// process ends.
+void purgeTextureCache();
+// The cache's loader: the whole stream through textureFromBmp8.
+void* loadTexture(ResourceCache* cache, FileStream* stream, uint32_t key);
