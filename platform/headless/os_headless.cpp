@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "platform/os.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ const char16_t* oemInfo() { return oem.c_str(); }
 
 int messageBox(Window*, const char16_t* text, const char16_t* caption, uint32_t style) {
     boxes.push_back({text ? text : u"", caption ? caption : u"", style});
+    // Also on stderr, so that a test of a path that ends the program can
+    // still see which box it showed.
+    std::fprintf(stderr, "[message box] %s: %s\n", wideToUtf8(caption).c_str(), wideToUtf8(text).c_str());
     return 1;
 }
 
