@@ -49,7 +49,8 @@ bool selectMixer(int kind);
 bool setBufferLength(int ms);
 // Opens the output at mixRate Hz (8000..48000) with the given number of
 // channels (1..MAX_CHANNELS); flags are kept for the caller's information.
-// False when the device cannot be opened; the kit then stays closed.
+// An output that is open is closed first (see close). False when the
+// device cannot be opened; the kit then stays closed.
 bool open(int mixRate, int channels, uint32_t flags);
 // Stops every channel, frees every song and sample still loaded and
 // releases the device. Safe when nothing is open.

@@ -451,41 +451,36 @@ int playSample(int channel, Sample* sample, bool paused) {
     return channel;
 }
 
-bool setLoopMode(int channel, uint32_t mode) {
+// Runs change on the channel under the lock; false when there is no such
+// channel (or nothing open).
+template <class Change>
+bool changeChannel(int index, Change change) {
     State& s = state();
     Guard g(s.lock);
-    Channel* c = channelAt(s, channel);
-    if (!c || (mode != LOOP_OFF && mode != LOOP_NORMAL)) return false;
-    c->loopMode = mode;
+    Channel* c = channelAt(s, index);
+    if (!c) return false;
+    change(*c, s);
     return true;
+}
+
+bool setLoopMode(int channel, uint32_t mode) {
+    if (mode != LOOP_OFF && mode != LOOP_NORMAL) return false;
+    return changeChannel(channel, [&](Channel& c, State&) { c.loopMode = mode; });
 }
 
 bool setVolume(int channel, int volume) {
-    State& s = state();
-    Guard g(s.lock);
-    Channel* c = channelAt(s, channel);
-    if (!c) return false;
-    c->volume = std::clamp(volume, 0, MAX_VOLUME);
-    return true;
+    return changeChannel(channel, [&](Channel& c, State&) { c.volume = std::clamp(volume, 0, MAX_VOLUME); });
 }
 
 bool setFrequency(int channel, int hz) {
-    State& s = state();
-    Guard g(s.lock);
-    Channel* c = channelAt(s, channel);
-    if (!c) return false;
-    c->frequency = std::clamp(hz, MIN_FREQUENCY, MAX_FREQUENCY);
-    c->step = stepFor(c->frequency, s.rate);
-    return true;
+    return changeChannel(channel, [&](Channel& c, State& s) {
+        c.frequency = std::clamp(hz, MIN_FREQUENCY, MAX_FREQUENCY);
+        c.step = stepFor(c.frequency, s.rate);
+    });
 }
 
 bool setPaused(int channel, bool paused) {
-    State& s = state();
-    Guard g(s.lock);
-    Channel* c = channelAt(s, channel);
-    if (!c) return false;
-    c->paused = paused;
-    return true;
+    return changeChannel(channel, [&](Channel& c, State&) { c.paused = paused; });
 }
 
 namespace detail {
@@ -519,21 +514,17 @@ ChannelView channel(int index) {
     return {true, c->paused, c->volume, c->frequency, c->loopMode, c->sample};
 }
 
-int liveSamples() {
+template <class Node>
+int countList(Node* State::*list) {
     State& s = state();
     Guard g(s.lock);
     int n = 0;
-    for (const Sample* p = s.samples; p; p = p->next) ++n;
+    for (const Node* p = s.*list; p; p = p->next) ++n;
     return n;
 }
 
-int liveSongs() {
-    State& s = state();
-    Guard g(s.lock);
-    int n = 0;
-    for (const Song* p = s.songs; p; p = p->next) ++n;
-    return n;
-}
+int liveSamples() { return countList(&State::samples); }
+int liveSongs() { return countList(&State::songs); }
 
 int sampleFrames(const Sample* sample) { return sample ? static_cast<int>(sample->length) : 0; }
 int sampleRate(const Sample* sample) { return sample ? static_cast<int>(sample->rate) : 0; }

@@ -28,7 +28,7 @@ void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 }
 
 // Offsets in the files wavFile writes.
-constexpr size_t RIFF_SIZE = 4, FMT_SIZE = 16, FORMAT = 20, DATA_SIZE = 40, DATA = 44;
+constexpr size_t RIFF_SIZE = 4, FMT_SIZE = 16, FORMAT = 20, DATA_SIZE = 40;
 
 std::vector<uint8_t> bytes16(std::initializer_list<int16_t> v) {
     std::vector<uint8_t> b;
