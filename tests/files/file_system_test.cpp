@@ -206,13 +206,12 @@ TEST(LooseFiles, WorkWithoutAnArchiveOrWithAFileThatIsNotOne) {
 TEST(LooseFiles, NamesCannotLeaveTheProgramFolder) {
     testzip::ProgramFolder outer;
     outer.put("secret.txt", "outside");
-    std::string inner = outer.put("game/keep", "");
+    outer.put("game/keep", "");
     plat::headless::setProgramFolder(outer.path() + "/game");
     FileSystem fsys;
     EXPECT_EQ(readAll(fsys, u"..\\secret.txt"), "<missing>");
     EXPECT_EQ(readAll(fsys, wide(outer.path() + "/secret.txt")), "<missing>");
     EXPECT_EQ(makeProgramPath(u"..\\secret.txt"), "");
-    (void)inner;
 }
 
 TEST(Streams, ReadInPiecesAndStopAtTheEnd) {
