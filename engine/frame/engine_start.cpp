@@ -1,7 +1,9 @@
 #include "engine/frame/engine_start.h"
 
 #include "engine/foundation/file_system.h"
+#include "engine/foundation/resource_cache.h"
 #include "engine/frame/globals.h"
+#include "engine/gfx2d/bmp.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ GameHooks setGameHooks(GameHooks next) {
 // and sprite-definition caches, then the text table.
 int32_t engineStart() {
     fileSystem = new FileSystem();
+    imageCache = new ResourceCache(imageResourceType);
+    imageCache->fileSystem = fileSystem;
     return hooks.start();
 }
 
@@ -31,5 +35,7 @@ int32_t engineStop() {
     int32_t result = currentScreen ? hooks.exit() : 0;
     delete fileSystem;
     fileSystem = nullptr;
+    delete imageCache;
+    imageCache = nullptr;
     return result;
 }
