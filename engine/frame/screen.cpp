@@ -10,12 +10,12 @@
 
 namespace {
 
-// Sub-states have no virtual destructor: their storage is freed with their
-// name, nothing else runs.
+// Sub-states have no virtual destructor: their storage is released with
+// their name, and no destructor runs.
 void freeSubState(void* element) {
     auto* s = static_cast<ScreenSubState*>(element);
     heapFree(s->name);
-    heapFree(s);
+    ::operator delete(element);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "engine/foundation/resource_cache.h"
 #include "engine/frame/app.h"
 #include "engine/frame/window_proc.h"
 
@@ -32,7 +33,9 @@ protected:
 
 TEST_F(AppTest, RunsTheLoopFromStartToClose) {
     int updates = 0, frames = 0;
+    bool globalsMade = false;
     run.build = [&](ScreenManager& m, Display* d) {
+        globalsMade = fileSystem && imageCache && imageCache->fileSystem == fileSystem && localTextTable;
         main = new ProbeScreen(d, "Main", 32);
         main->onUpdate = [&] { updates = main->updates; frames = main->frames; };
         m.addScreen(main);
@@ -42,6 +45,10 @@ TEST_F(AppTest, RunsTheLoopFromStartToClose) {
     EXPECT_EQ(run.starts, 1);
     EXPECT_EQ(run.startTick, T0 + 100);  // the start timer's first firing
     EXPECT_EQ(run.exits, 1);
+    EXPECT_TRUE(globalsMade);
+    EXPECT_EQ(fileSystem, nullptr);
+    EXPECT_EQ(imageCache, nullptr);
+    EXPECT_EQ(localTextTable, nullptr);
     // First deadline 32 ms after the switch, then every 32 ms, each run by
     // the next 5 ms frame tick; the last loop runs at T0 + 1095.
     EXPECT_EQ(updates, 31);
