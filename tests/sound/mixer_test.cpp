@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -251,6 +253,46 @@ TEST_F(Mixer, CloseFreesEverythingStillLoaded) {
     snd::close();
     EXPECT_EQ(snd::detail::liveSamples(), 0);
     EXPECT_EQ(snd::detail::liveSongs(), 0);
+}
+
+// A device thread mixes without pause while the game's thread starts,
+// retunes and frees samples and songs under it: the sanitizer build turns
+// any unguarded access to freed memory into a failure.
+TEST_F(Mixer, DeviceThreadMixesWhileTheGameChangesEverything) {
+    std::vector<uint8_t> xm = soundwriter::xmFile(soundwriter::demoTheme());
+    std::vector<uint8_t> wav = soundwriter::wavFile(sine(2000, 440, RATE), RATE);
+    std::atomic<bool> done{false};
+    std::atomic<int> buffers{0};
+    std::thread device([&] {
+        int16_t out[2 * 256];
+        while (!done) {
+            snd::headless::pull(out, 256);
+            ++buffers;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        snd::Sample* s = snd::loadSample(wav.data(), static_cast<int32_t>(wav.size()), SAMPLE_MODE);
+        ASSERT_NE(s, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            int c = snd::playSample(snd::ANY_CHANNEL, s, false);
+            snd::setLoopMode(c, snd::LOOP_NORMAL);
+            snd::setFrequency(c, 8000 + 1000 * k + round);
+        }
+        if (round % 20 == 0) {
+            snd::Song* song = snd::loadSong(xm.data(), static_cast<int32_t>(xm.size()), snd::FROM_MEMORY | snd::LOOP_NORMAL);
+            snd::playSong(song);
+            std::this_thread::yield();
+            snd::setSongOrder(song, 2);
+            snd::freeSong(song);
+        }
+        std::this_thread::yield();
+        snd::freeSample(s);
+    }
+    done = true;
+    device.join();
+    EXPECT_GT(buffers.load(), 0);
+    EXPECT_EQ(snd::detail::liveSamples(), 0);
+    for (int c = 0; c < 48; ++c) EXPECT_FALSE(channel(c).active) << c;
 }
 
 TEST(MixerStereo, MonoMixerSendsOneSignalToBothSides) {

@@ -3,11 +3,13 @@
 #include "platform/common/mixer.h"
 #include "platform/headless_sound.h"
 #include "platform/sound.h"
+#include "tests/sound/tracker_module.h"
 #include "tools/common/sound_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -121,6 +123,33 @@ TEST_F(Songs, LoopedSongStartsOverUnloopedOneEnds) {
     pull(RATE * 2);
     EXPECT_TRUE(snd::detail::songPlaying(looped));
     EXPECT_GT(peak(pull(RATE / 4)), 1000);
+}
+
+TEST_F(Songs, PanSeparationWidensATrackerModule) {
+    std::vector<uint8_t> image = soundtest::leftOnlyMod();
+    struct Case {
+        float separation;
+        bool sidesEqual;
+    } cases[] = {{0.0f, true}, {1.0f, false}};
+    for (const Case& c : cases) {
+        snd::Song* song = load(image);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(snd::songType(song), snd::SONG_MOD);
+        ASSERT_TRUE(snd::setSongPanSeparation(song, c.separation));
+        ASSERT_TRUE(snd::playSong(song));
+        std::vector<int16_t> out = pull(RATE / 4);
+        long left = 0, right = 0;
+        for (size_t i = 0; i < out.size(); i += 2) {
+            left += std::abs(out[i]);
+            right += std::abs(out[i + 1]);
+        }
+        EXPECT_GT(left, 0);
+        if (c.sidesEqual)
+            EXPECT_EQ(left, right);
+        else
+            EXPECT_GT(left, 4 * right);
+        snd::freeSong(song);
+    }
 }
 
 TEST_F(Songs, FreeingAPlayingSongSilencesIt) {

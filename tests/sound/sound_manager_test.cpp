@@ -8,6 +8,7 @@
 #include "platform/headless_sound.h"
 #include "platform/os.h"
 #include "platform/sound.h"
+#include "tests/sound/tracker_module.h"
 #include "tests/support/zip_fixture.h"
 #include "tools/common/sound_writer.h"
 
@@ -197,6 +198,25 @@ TEST_F(Manager, MusicVolumeScalesTheBaseVolume) {
     EXPECT_NE(m.musicName, nullptr);
     EXPECT_EQ(peak(4410), 0);
     m.stopMusic();
+}
+
+TEST_F(Manager, TrackerModuleGetsTheWiderPanSeparation) {
+    putLoose("music/left.mod", soundtest::leftOnlyMod());
+    SoundManager& m = make();
+    m.configure(4, 256, 256);  // a stereo row
+    m.playMusic(u"music\\left.mod", 256);
+    ASSERT_NE(m.song, nullptr);
+    EXPECT_EQ(snd::songType(m.song), snd::SONG_MOD);
+    std::vector<int16_t> buf(2 * 11025);
+    snd::headless::pull(buf.data(), 11025);
+    double left = 0, right = 0;
+    for (size_t i = 0; i < buf.size(); i += 2) {
+        left += std::abs(buf[i]);
+        right += std::abs(buf[i + 1]);
+    }
+    // 85 % separation: the hard-left channel leaks (1 - 0.85) / 2 to the right.
+    ASSERT_GT(right, 0);
+    EXPECT_NEAR(left / right, 1.85 / 0.15, 1.0);
 }
 
 TEST_F(Manager, FailedSongLoadKeepsNoFreedHandle) {
