@@ -111,3 +111,27 @@ TEST(LocalTextTable, ReadsTheGamesOwnLocalTxtFromDataZip) {
 }
 
 }  // namespace
+
+#include "engine/frame/engine_start.h"
+
+namespace {
+
+int32_t textsSeenAtStart = -1;
+
+TEST(LocalTextTable, EngineStartMakesTheTableAndStopDeletesIt) {
+    GameHooks previous = setGameHooks({[] {
+                                           textsSeenAtStart = localTextTable ? localTextTable->count : -1;
+                                           return 1;
+                                       },
+                                       [] { return 0; }});
+    EXPECT_EQ(engineStart(), 1);
+    EXPECT_GE(textsSeenAtStart, 10);  // read before the game starts
+    ASSERT_NE(localTextTable, nullptr);
+    EXPECT_EQ(textOf(*localTextTable, 2), u"Practice");
+    engineStop();
+    EXPECT_EQ(localTextTable, nullptr);
+    EXPECT_EQ(fileSystem, nullptr);
+    setGameHooks(previous);
+}
+
+}  // namespace
