@@ -3,10 +3,7 @@
 #include "engine/frame/display_object.h"
 #include "engine/frame/rect_list.h"
 #include "engine/frame/surface.h"
-#if __has_include("engine/frame/screen.h")
 #include "engine/frame/screen.h"
-#define QUILLON_HAVE_SCREEN 1
-#endif
 
 Layer::Layer() : objects(8, 1, &deleteAs<DisplayObject>) {}
 
@@ -54,9 +51,7 @@ int32_t Layer::removeObject(DisplayObject* object) {
 
 void Layer::invalidate(const Rect& r) {
     grid.mark(r);
-#ifdef QUILLON_HAVE_SCREEN
     if (screen) screen->grid.mark(Rect{r.left + x, r.top + y, r.right + x, r.bottom + y});
-#endif
 }
 
 void Layer::invalidateAll() { invalidate(Rect{0, 0, width, height}); }

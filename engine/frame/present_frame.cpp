@@ -3,17 +3,13 @@
 #include "engine/frame/display.h"
 #include "engine/frame/globals.h"
 #include "engine/frame/layer.h"
-#include "engine/frame/surface.h"
-#if __has_include("engine/frame/screen.h")
 #include "engine/frame/screen.h"
-#define QUILLON_HAVE_SCREEN 1
-#endif
+#include "engine/frame/surface.h"
 
 uint32_t frameCounter = 0;
 
 void presentFrame() {
     ++frameCounter;
-#ifdef QUILLON_HAVE_SCREEN
     Screen* s = currentScreen;
     if (!s) return;
     s->prepareFrame();
@@ -28,5 +24,4 @@ void presentFrame() {
     d->present(s->grid);
     s->resetLayerGrids();
     s->afterPresent();
-#endif
 }

@@ -50,7 +50,7 @@ bool ensureRenderer() {
     if (shown.window == w && shown.renderer) return true;
     dropRenderer();
     shown.window = w;
-    shown.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    shown.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
     if (!shown.renderer) shown.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!shown.renderer) {
         std::fprintf(stderr, "display: no renderer: %s\n", SDL_GetError());
