@@ -1,5 +1,6 @@
 #include "engine/foundation/resource_cache.h"
 #include "engine/frame/app.h"
+#include "engine/frame/present_frame.h"
 #include "engine/frame/window_proc.h"
 
 #include "frame_harness.h"
@@ -173,6 +174,16 @@ TEST_F(AppTest, QuitFromAScreenClosesThroughTheMessageLoop) {
     auto updates = std::count(trace().begin(), trace().end(), "Main.update");
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(trace().back(), "gameExit");
+}
+
+TEST_F(AppTest, TheGamesOwnHooksRunUntilClosed) {
+    uint32_t framesBefore = frameCounter;
+    plat::headless::scriptClose(T0 + 2000);
+    EXPECT_EQ(WinMain(nullptr), 0);
+    EXPECT_GT(frameCounter, framesBefore);
+    EXPECT_EQ(currentScreen, nullptr);
+    EXPECT_EQ(windowRecord().destroyed, 1);
+    EXPECT_EQ(fileSystem, nullptr);
 }
 
 TEST_F(AppTest, SecondInstanceActivatesTheFirstAndLeaves) {
