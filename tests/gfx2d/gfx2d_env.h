@@ -10,6 +10,7 @@
 #include "engine/foundation/resource_cache.h"
 #include "engine/frame/globals.h"
 #include "engine/gfx2d/bmp.h"
+#include "engine/gfx2d/sprite_definition.h"
 #include "tests/support/zip_fixture.h"
 #include "tools/common/bmp_writer.h"
 
@@ -49,6 +50,18 @@ public:
     ResourceCache* definitions = nullptr;
 
 private:
-    void createDefinitionCache() {}
-    void destroyDefinitionCache() {}
+    void createDefinitionCache() {
+        definitions = new ResourceCache(spriteDefinitionResourceType);
+        definitions->fileSystem = fs;
+        spriteDefinitionCache = definitions;
+    }
+    void destroyDefinitionCache() {
+        // Definitions release their pictures, so they go first.
+        if (definitions) {
+            definitions->clearNames();
+            definitions->clearObjects();
+            delete definitions;
+        }
+        spriteDefinitionCache = nullptr;
+    }
 };
