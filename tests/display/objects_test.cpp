@@ -31,6 +31,18 @@ struct Canvas {
     uint16_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y * w + x)]; }
 };
 
+// A fade over a 24 x 4 canvas of one colour, drawn over all of it.
+std::vector<uint16_t> fadedCanvas(uint16_t under, uint16_t colour, int32_t level) {
+    Canvas canvas(24, 4, under);
+    FadeObject fade;
+    fade.setSize(24, 4);
+    fade.setColour(colour);
+    fade.setLevel(level);
+    Surface s = canvas.surface(Rect{0, 0, 24, 4});
+    fade.draw(s);
+    return canvas.pixels;
+}
+
 TEST(FadeObject, LevelsZeroHalfAndSolid) {
     struct Case {
         uint16_t under, colour;
@@ -40,16 +52,9 @@ TEST(FadeObject, LevelsZeroHalfAndSolid) {
         {0xFFFF, 0x0000, 16, 0x7BEF}, {0xFFFF, 0x0000, 32, 0x0000}, {0xFFFF, 0x0000, 0, 0xFFFF},
         {0x1234, 0xF800, 32, 0xF800}, {0x0000, 0xFFFF, 16, 0x7BEF}, {0x07E0, 0x001F, 16, 0x03EF},
     };
-    for (const Case& c : cases) {
-        Canvas canvas(24, 4, c.under);
-        FadeObject fade;
-        fade.setSize(24, 4);
-        fade.setColour(c.colour);
-        fade.setLevel(c.level);
-        Surface s = canvas.surface(Rect{0, 0, 24, 4});
-        fade.draw(s);
-        for (uint16_t p : canvas.pixels) ASSERT_EQ(p, c.want) << "level " << c.level << " colour " << c.colour;
-    }
+    for (const Case& c : cases)
+        for (uint16_t p : fadedCanvas(c.under, c.colour, c.level))
+            ASSERT_EQ(p, c.want) << "level " << c.level << " colour " << c.colour;
 }
 
 TEST(FadeObject, EveryLevelMatchesThePerChannelFormula) {
@@ -87,16 +92,8 @@ TEST(FadeObject, LevelsOutsideTheRangeDrawAsTheNearestEnd) {
         int32_t level;
         uint16_t want;
     } cases[] = {{40, 0x001F}, {1000, 0x001F}, {-1, 0xFFFF}, {-40, 0xFFFF}};
-    for (const Case& c : cases) {
-        Canvas canvas(16, 2, 0xFFFF);
-        FadeObject fade;
-        fade.setSize(16, 2);
-        fade.setColour(0x001F);
-        fade.setLevel(c.level);
-        Surface s = canvas.surface(Rect{0, 0, 16, 2});
-        fade.draw(s);
-        for (uint16_t p : canvas.pixels) ASSERT_EQ(p, c.want) << "level " << c.level;
-    }
+    for (const Case& c : cases)
+        for (uint16_t p : fadedCanvas(0xFFFF, 0x001F, c.level)) ASSERT_EQ(p, c.want) << "level " << c.level;
 }
 
 TEST(FadeObject, ZeroSizeDrawsNothing) {
