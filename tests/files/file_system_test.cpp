@@ -394,3 +394,43 @@ TEST(DamagedArchives, MemoryImagesOpenLikeFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes no deflate stream could reach are refused before anything is
+// allocated for them.
+TEST(DamagedArchives, ImpossibleSizesAreRefusedBeforeReading) {
+    const std::string body(4000, 'z');
+    std::string zip = testzip::buildZip({{"a.bin", body, true}, {"b.bin", body, false}});
+    size_t rec = testzip::centralRecordOffset(zip, 0);
+    uint32_t compressed = static_cast<uint32_t>(static_cast<unsigned char>(zip[rec + 20])) |
+                          static_cast<uint32_t>(static_cast<unsigned char>(zip[rec + 21])) << 8;
+    struct Case {
+        int entry;
+        uint32_t uncompressed;
+        bool plausible;
+    } cases[] = {
+        {0, static_cast<uint32_t>(body.size()), true},
+        {0, compressed * 1000, true},
+        {0, compressed * 1032 + 1024, true},
+        {0, compressed * 1032 + 1025, false},
+        {0, 0x7FFFFFFFu, false},
+        {1, static_cast<uint32_t>(body.size()), true},
+        {1, static_cast<uint32_t>(body.size()) + 1, false},  // stored: never more than its bytes
+    };
+    for (const Case& c : cases) {
+        std::string image = zip;
+        testzip::patchCentral32(image, c.entry, testzip::CENTRAL_UNCOMPRESSED_SIZE, c.uncompressed);
+        ZipArchive* a = ZipArchive::openMemory(image.data(), static_cast<uint32_t>(image.size()));
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(ZipArchive::locate(a, c.entry ? "b.bin" : "a.bin", ZIP_CASE_FOLD), ZIP_LOCATE_FOUND);
+        uint32_t size = 0;
+        EXPECT_EQ(a->currentSize(&size) == 0, c.plausible) << c.entry << " claiming " << c.uncompressed;
+        if (c.plausible) {
+            EXPECT_EQ(size, c.uncompressed);
+        }
+        ZipArchive::close(a);
+    }
+}
+
+}  // namespace
