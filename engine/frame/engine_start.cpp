@@ -5,6 +5,7 @@
 #include "engine/foundation/resource_cache.h"
 #include "engine/frame/globals.h"
 #include "engine/gfx2d/bmp.h"
+#include "engine/gfx2d/sprite_definition.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ GameHooks setGameHooks(GameHooks next) {
 int32_t engineStart() {
     fileSystem = new FileSystem();
     imageCache = newCache(imageResourceType);
+    spriteDefinitionCache = newCache(spriteDefinitionResourceType);
     localTextTable = new LocalTextTable();
     return hooks.start();
 }

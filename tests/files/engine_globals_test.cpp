@@ -18,7 +18,9 @@ std::string seenAtStart;
 int recordingStart() {
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    bool ready = fileSystem && imageCache && imageCache->fileSystem == fileSystem && imageCache->keepNamed == 0;
+    bool ready = fileSystem && imageCache && imageCache->fileSystem == fileSystem && imageCache->keepNamed == 0 &&
+                 spriteDefinitionCache && spriteDefinitionCache->fileSystem == fileSystem &&
+                 spriteDefinitionCache->keepNamed == 0;
     if (ready && fileSystem->readAll(u"Race\\Setup.txt", &data, &size) == FILE_FOUND) {
         seenAtStart.assign(reinterpret_cast<char*>(data), size);
         heapFree(data);
@@ -37,6 +39,7 @@ TEST(EngineGlobals, StartMakesThemStopDeletesThem) {
     engineStop();
     EXPECT_EQ(fileSystem, nullptr);
     EXPECT_EQ(imageCache, nullptr);
+    EXPECT_EQ(spriteDefinitionCache, nullptr);
     setGameHooks(previous);
 }
 
