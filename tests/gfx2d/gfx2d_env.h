@@ -11,6 +11,7 @@
 #include "engine/frame/globals.h"
 #include "engine/gfx2d/bmp.h"
 #include "engine/gfx2d/sprite_definition.h"
+#include "platform/headless.h"
 #include "tests/support/zip_fixture.h"
 #include "tools/common/bmp_writer.h"
 
@@ -37,6 +38,9 @@ public:
         delete fs;
         fileSystem = nullptr;
     }
+
+    // Reads the data.zip the build made instead of the test's own folder.
+    void useBuiltData() const { plat::headless::setProgramFolder(std::string(QUILLON_BIN_DIR) + "/"); }
 
     void put(const std::string& relative, const std::string& bytes) const { folder.put(relative, bytes); }
     void putPicture(const std::string& relative, const bmpwriter::Picture& p) const {
