@@ -1,17 +1,13 @@
 #include "engine/render3d/mesh.h"
 
 #include "engine/foundation/heap.h"
+#include "engine/render3d/asset_bytes.h"
 
 #include <cstring>
 
 namespace {
 
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-int32_t readI32(const uint8_t* p) { return static_cast<int32_t>(readU32(p)); }
-int32_t readU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+int32_t readI32(const uint8_t* p) { return static_cast<int32_t>(readLe32(p)); }
 
 bool tagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -97,12 +93,12 @@ uint32_t readTriangles(MeshFace* faces, const uint8_t* p, uint32_t avail, uint32
         MeshFace& f = faces[i];
         f.kind = (flags << 8) | 3;
         for (int c = 0; c < 3; ++c)
-            f.corners[c].vertex = readU16(r + 3 + 2 * c);
+            f.corners[c].vertex = readLe16(r + 3 + 2 * c);
         if (flags & 2) {
             const uint8_t* uv = r + TRIANGLE_MIN_BYTES + ((flags & 1) ? 4 : 0);
             for (int c = 0; c < 3; ++c) {
-                f.corners[c].u = readU16(uv + 4 * c);
-                f.corners[c].v = readU16(uv + 4 * c + 2);
+                f.corners[c].u = readLe16(uv + 4 * c);
+                f.corners[c].v = readLe16(uv + 4 * c + 2);
             }
         }
         used += size;
@@ -116,9 +112,9 @@ void readQuads(MeshFace* faces, const uint8_t* p, uint32_t n) {
         MeshFace& f = faces[i];
         f.kind = (p[0] << 8) | 4;
         for (int c = 0; c < 4; ++c) {
-            f.corners[c].vertex = readU16(p + 3 + 2 * c);
-            f.corners[c].u = readU16(p + 13 + 4 * c);
-            f.corners[c].v = readU16(p + 15 + 4 * c);
+            f.corners[c].vertex = readLe16(p + 3 + 2 * c);
+            f.corners[c].u = readLe16(p + 13 + 4 * c);
+            f.corners[c].v = readLe16(p + 15 + 4 * c);
         }
     }
 }
@@ -172,7 +168,7 @@ Mesh* parseG3d(const uint8_t* data, uint32_t length) {
         }
         if (length - pos < CHUNK_HEAD)
             break;
-        uint32_t count = readU32(tag + 8);
+        uint32_t count = readLe32(tag + 8);
         uint32_t start = pos + CHUNK_HEAD;
         uint32_t avail = length - start;
         const uint8_t* body = data + start;

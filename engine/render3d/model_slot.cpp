@@ -1,9 +1,9 @@
 #include "engine/render3d/model_slot.h"
 
-#include "engine/foundation/file_system.h"
 #include "engine/foundation/heap.h"
 #include "engine/foundation/resource_cache.h"
 #include "engine/frame/globals.h"
+#include "engine/render3d/asset_bytes.h"
 #include "engine/render3d/mesh.h"
 #include "engine/render3d/texture.h"
 
@@ -39,12 +39,11 @@ void* loadFrom(ResourceCache* cache, const char* prefix, const char* name) {
 }  // namespace
 
 void* loadModel(ResourceCache* cache, FileStream* stream, uint32_t) {
-    uint32_t size = stream->size;
-    if (size > 0x7FFFFFFE)
+    uint32_t size = 0;
+    uint8_t* bytes = readStreamBytes(cache, stream, &size);
+    if (bytes == nullptr)
         return nullptr;
-    auto* bytes = static_cast<uint8_t*>(heapAlloc(static_cast<int32_t>(size) + 1));
-    uint32_t got = cache->fileSystem->read(stream, bytes, size);
-    Mesh* mesh = parseG3d(bytes, got < size ? got : size);
+    Mesh* mesh = parseG3d(bytes, size);
     heapFree(bytes);
     return mesh;
 }

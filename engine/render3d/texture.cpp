@@ -1,16 +1,11 @@
 #include "engine/render3d/texture.h"
 
-#include "engine/foundation/file_system.h"
 #include "engine/foundation/heap.h"
 #include "engine/foundation/resource_cache.h"
 #include "engine/frame/globals.h"
+#include "engine/render3d/asset_bytes.h"
 
 namespace {
-
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // k for a side of 2^k with k from 1 to the largest accepted, else -1.
 int32_t sideExponent(uint32_t side) {
@@ -25,8 +20,8 @@ int32_t sideExponent(uint32_t side) {
 Texture* textureFromBmp8(const uint8_t* file, uint32_t length) {
     if (file == nullptr || length < BMP8_PIXEL_OFFSET)
         return nullptr;
-    int32_t kw = sideExponent(readU32(file + 18));
-    int32_t kh = sideExponent(readU32(file + 22));
+    int32_t kw = sideExponent(readLe32(file + 18));
+    int32_t kh = sideExponent(readLe32(file + 22));
     if (kw < 0 || kh < 0)
         return nullptr;
     uint32_t width = 1u << kw, height = 1u << kh;
@@ -66,12 +61,11 @@ const ResourceType TEXTURE_TYPE = {loadTexture, destroyTexture, nullptr};
 }  // namespace
 
 void* loadTexture(ResourceCache* cache, FileStream* stream, uint32_t) {
-    uint32_t size = stream->size;
-    if (size > 0x7FFFFFFE)
+    uint32_t size = 0;
+    uint8_t* bytes = readStreamBytes(cache, stream, &size);
+    if (bytes == nullptr)
         return nullptr;
-    auto* bytes = static_cast<uint8_t*>(heapAlloc(static_cast<int32_t>(size) + 1));
-    uint32_t got = cache->fileSystem->read(stream, bytes, size);
-    Texture* t = textureFromBmp8(bytes, got < size ? got : size);
+    Texture* t = textureFromBmp8(bytes, size);
     heapFree(bytes);
     return t;
 }
