@@ -36,7 +36,8 @@ TEST_F(AppTest, RunsTheLoopFromStartToClose) {
     int updates = 0, frames = 0;
     bool globalsMade = false;
     run.build = [&](ScreenManager& m, Display* d) {
-        globalsMade = fileSystem && imageCache && imageCache->fileSystem == fileSystem && localTextTable;
+        globalsMade = fileSystem && imageCache && imageCache->fileSystem == fileSystem && spriteDefinitionCache &&
+                      spriteDefinitionCache->fileSystem == fileSystem && localTextTable;
         main = new ProbeScreen(d, "Main", 32);
         main->onUpdate = [&] { updates = main->updates; frames = main->frames; };
         m.addScreen(main);
@@ -49,6 +50,7 @@ TEST_F(AppTest, RunsTheLoopFromStartToClose) {
     EXPECT_TRUE(globalsMade);
     EXPECT_EQ(fileSystem, nullptr);
     EXPECT_EQ(imageCache, nullptr);
+    EXPECT_EQ(spriteDefinitionCache, nullptr);
     EXPECT_EQ(localTextTable, nullptr);
     // First deadline 32 ms after the switch, then every 32 ms, each run by
     // the next 5 ms frame tick; the last loop runs at T0 + 1095.
