@@ -203,6 +203,18 @@ TEST(LooseFiles, WorkWithoutAnArchiveOrWithAFileThatIsNotOne) {
     }
 }
 
+TEST(LooseFiles, FolderSourceWritesWholeFilesTheArchiveNone) {
+    testzip::ProgramFolder dir;
+    dir.putArchive({{"race/names.txt", "archive", true}});
+    dir.put("Race/keep.txt", "");
+    FileSystem fsys;
+    EXPECT_EQ(fsys.source(0)->writeAll(u"race\\Written.txt", "new bytes", 9), 0);
+    EXPECT_EQ(testzip::readFile(dir.path() + "/Race/Written.txt"), "new bytes");
+    EXPECT_EQ(readAll(fsys, u"RACE/WRITTEN.TXT"), "new bytes");
+    EXPECT_EQ(fsys.source(1)->writeAll(u"race\\names.txt", "changed", 7), 0);
+    EXPECT_EQ(readAll(fsys, u"race\\names.txt"), "archive");
+}
+
 TEST(LooseFiles, NamesCannotLeaveTheProgramFolder) {
     testzip::ProgramFolder outer;
     outer.put("secret.txt", "outside");
