@@ -1,6 +1,7 @@
 // OS services on a desktop machine through SDL2.
 #include "platform/common/os_detail.h"
 #include "platform/os.h"
+#include "platform/sdl/sdl_window_internal.h"
 
 #include <SDL.h>
 #include <sys/socket.h>
@@ -33,10 +34,10 @@ const std::string& programFolder() {
 
 const char16_t* oemInfo() { return u"Quillon Desktop"; }
 
-int messageBox(Window*, const char16_t* text, const char16_t* caption, uint32_t style) {
+int messageBox(Window* owner, const char16_t* text, const char16_t* caption, uint32_t style) {
     Uint32 flags = (style & 0xF0) == MB_ICON_EXCLAMATION ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     std::string t = wideToUtf8(text), c = wideToUtf8(caption);
-    if (SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), nullptr) != 0)
+    if (SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), sdl::sdlWindowOf(owner)) != 0)
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
     return 1;
 }

@@ -4,10 +4,16 @@
 
 #include <SDL.h>
 
+namespace plat {
+struct Window;
+}
+
 namespace plat::sdl {
 
 // The window of the newest live game window; null when there is none.
 SDL_Window* gameSdlWindow();
+// The desktop window of a window; null for null or a window without one.
+SDL_Window* sdlWindowOf(Window* window);
 // Desktop pixels per screen pixel (2 unless the desktop is too small).
 int windowScale();
 

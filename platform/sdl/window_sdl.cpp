@@ -266,6 +266,11 @@ SDL_Window* gameSdlWindow() {
     return n ? n->sdl : nullptr;
 }
 
+SDL_Window* sdlWindowOf(Window* window) {
+    NativeWindow* n = isWindow(window) ? nativeOf(window) : nullptr;
+    return n ? n->sdl : nullptr;
+}
+
 int windowScale() {
     NativeWindow* n = nativeOf(detail::inputWindow());
     return n ? n->scale : 2;

@@ -78,6 +78,9 @@ TEST_F(SdlWindowTest, ShowsTheScreenAtTwiceItsSize) {
     SDL_GetWindowSize(sdl, &w, &h);
     EXPECT_EQ(w, 480);
     EXPECT_EQ(h, 640);
+    // Message boxes find their owner's desktop window through this.
+    EXPECT_EQ(plat::sdl::sdlWindowOf(window), sdl);
+    EXPECT_EQ(plat::sdl::sdlWindowOf(nullptr), nullptr);
 }
 
 TEST_F(SdlWindowTest, KeysBecomeTheButtonsVirtualKeys) {
