@@ -51,11 +51,11 @@ int32_t EngineHeap::indexSlot(uintptr_t start) {
     return static_cast<int32_t>((start / HEAP_CHUNK_ALIGN) & (INDEX_SLOTS - 1));
 }
 
-inline bool EngineHeap::isChunkStart(uintptr_t start) const {
+inline int32_t EngineHeap::chunkClass(uintptr_t start) const {
     for (int32_t slot = indexSlot(start);; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
         const uintptr_t entry = chunkIndex_[slot];
-        if (entry == start) return true;
-        if (entry == 0) return false;
+        if (entry == 0) return -1;
+        if ((entry & ~(HEAP_CHUNK_ALIGN - 1)) == start) return static_cast<int32_t>(entry & (HEAP_CHUNK_ALIGN - 1));
     }
 }
 
@@ -66,29 +66,29 @@ void EngineHeap::addChunk(int32_t k) {
     ++chunkCount_;
     int32_t slot = indexSlot(reinterpret_cast<uintptr_t>(start));
     while (chunkIndex_[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
-    chunkIndex_[slot] = reinterpret_cast<uintptr_t>(start);
-    if (!poolLow_ || start < poolLow_) poolLow_ = start;
-    if (start + bytes > poolHigh_) poolHigh_ = start + bytes;
+    chunkIndex_[slot] = reinterpret_cast<uintptr_t>(start) | static_cast<uintptr_t>(k);
 
     // Pushed in address order, so the block at the highest address goes out
     // first.
     const uint32_t tag = HEAP_TAG + static_cast<uint32_t>(k);
     const int32_t stride = heapClassStride(k);
-    void** stack = freeStack_[k];
-    int32_t top = freeCount_[k];
+    Pool& pool = pools_[k];
+    void** top = pool.top;
     for (int32_t i = 0; i < HEAP_BLOCKS_PER_CHUNK; ++i) {
         char* payload = start + i * stride + HEAP_BLOCK_HEADER;
         std::memcpy(payload - sizeof tag, &tag, sizeof tag);
-        stack[top++] = payload;
+        *top++ = payload;
     }
-    freeCount_[k] = top;
-    blockCount_[k] += HEAP_BLOCKS_PER_CHUNK;
+    pool.top = top;
+    pool.blockCount += HEAP_BLOCKS_PER_CHUNK;
+    pool.limit = pool.base + pool.blockCount;
 }
 
 void EngineHeap::initPools() {
     char* stacks = static_cast<char*>(systemAlloc(FREE_STACK_SPAN * HEAP_CLASS_COUNT));
     for (int32_t k = 0; k < HEAP_CLASS_COUNT; ++k) {
-        freeStack_[k] = reinterpret_cast<void**>(stacks + FREE_STACK_SPAN * static_cast<size_t>(k));
+        void** base = reinterpret_cast<void**>(stacks + FREE_STACK_SPAN * static_cast<size_t>(k));
+        pools_[k] = {base, base, base, 0};
         addChunk(k);
     }
     // Written once the pools stand: the debug channel may itself allocate.
@@ -108,7 +108,7 @@ bool EngineHeap::grow(int32_t k) {
     }
     // At a limit the request is served by the system instead; the class
     // keeps every block it has.
-    if (blockCount_[k] + HEAP_BLOCKS_PER_CHUNK > HEAP_MAX_BLOCKS_PER_CLASS || chunkCount_ >= HEAP_MAX_CHUNKS)
+    if (pools_[k].blockCount + HEAP_BLOCKS_PER_CHUNK > HEAP_MAX_BLOCKS_PER_CLASS || chunkCount_ >= HEAP_MAX_CHUNKS)
         return false;
     addChunk(k);
     return true;
@@ -118,10 +118,11 @@ bool EngineHeap::grow(int32_t k) {
 inline void* EngineHeap::allocFast(int32_t size) {
     if (static_cast<uint32_t>(size) < static_cast<uint32_t>(HEAP_LARGE_SIZE)) [[likely]] {
         const int32_t k = (size - (size != 0)) >> 4;  // sizes 0 and 1 to 16 share class 0
-        const int32_t n = freeCount_[k];
-        if (n != 0) [[likely]] {
-            freeCount_[k] = n - 1;
-            return freeStack_[k][n - 1];
+        Pool& pool = pools_[k];
+        void** top = pool.top;
+        if (top != pool.base) [[likely]] {
+            pool.top = top - 1;
+            return top[-1];
         }
     }
     return allocSlow(size);
@@ -131,27 +132,23 @@ void* EngineHeap::allocSlow(int32_t size) {
     if (size < 0) heapOutOfMemory();  // a size no allocator can give
     if (size >= HEAP_LARGE_SIZE) return systemAlloc(static_cast<size_t>(size));
     const int32_t k = (size - (size != 0)) >> 4;
-    if (freeCount_[k] == 0 && !grow(k)) return systemAlloc(static_cast<size_t>(heapClassPayload(k)));
-    return freeStack_[k][--freeCount_[k]];
+    if (pools_[k].top == pools_[k].base && !grow(k)) return systemAlloc(static_cast<size_t>(heapClassPayload(k)));
+    return *--pools_[k].top;
 }
 
 inline int32_t EngineHeap::pooledClass(const void* p) const {
-    const char* c = static_cast<const char*>(p);
-    if (c < poolLow_ || c >= poolHigh_) return -1;
-    // A chunk that holds p starts on the boundary just below it; the tag
-    // names the class and so the chunk's size. No payload starts before the
-    // first header ends or past the chunk's blocks, which keeps the tag
-    // read inside the chunk.
+    // A chunk that holds p starts on the boundary just below it. Its index
+    // entry names its class and so its size; no payload starts before the
+    // first header ends or past the chunk's blocks, which keeps the tag read
+    // inside the chunk. Null fails the first test.
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
     const uintptr_t start = address & ~(HEAP_CHUNK_ALIGN - 1);
     const uintptr_t offset = address - start;
     if (offset < static_cast<uintptr_t>(HEAP_BLOCK_HEADER)) return -1;
-    const uint32_t tag = tagBefore(p);
-    const uint32_t k = tag & 0xFFu;
-    if ((tag & ~0xFFu) != HEAP_TAG || k >= static_cast<uint32_t>(HEAP_CLASS_COUNT)) return -1;
-    if (offset >= static_cast<uintptr_t>(heapChunkBytes(static_cast<int32_t>(k)))) return -1;
-    if (!isChunkStart(start)) return -1;
-    return static_cast<int32_t>(k);
+    const int32_t k = chunkClass(start);
+    if (k < 0 || offset >= static_cast<uintptr_t>(heapChunkBytes(k))) return -1;
+    if (tagBefore(p) != HEAP_TAG + static_cast<uint32_t>(k)) return -1;
+    return k;
 }
 
 int32_t EngineHeap::classOf(const void* p) const { return pooledClass(p); }
@@ -161,10 +158,11 @@ inline void EngineHeap::releaseFast(void* p) {
     if (k >= 0) [[likely]] {
         // A full stack already holds every block of the class, so this block
         // is being freed twice; pushing it would write past the stack.
-        const int32_t n = freeCount_[k];
-        if (n < blockCount_[k]) [[likely]] {
-            freeStack_[k][n] = p;
-            freeCount_[k] = n + 1;
+        Pool& pool = pools_[k];
+        void** top = pool.top;
+        if (top < pool.limit) [[likely]] {
+            *top = p;
+            pool.top = top + 1;
         }
         return;
     }
@@ -197,16 +195,12 @@ void* EngineHeap::realloc(void* p, int32_t size) {
 
 void EngineHeap::releaseAll() {
     for (int32_t i = 0; i < chunkCount_; ++i) systemRelease(chunks_[i].start);
-    if (freeStack_[0]) systemRelease(freeStack_[0]);
+    if (pools_[0].base) systemRelease(pools_[0].base);
     for (int32_t k = 0; k < HEAP_CLASS_COUNT; ++k) {
-        freeStack_[k] = nullptr;
-        freeCount_[k] = 0;
-        blockCount_[k] = 0;
+        pools_[k] = {};
     }
     chunkCount_ = 0;
     for (uintptr_t& slot : chunkIndex_) slot = 0;
-    poolLow_ = nullptr;
-    poolHigh_ = nullptr;
 }
 
 namespace {

@@ -67,8 +67,8 @@ public:
     int32_t classOf(const void* p) const;
 
     int32_t chunkCount() const { return chunkCount_; }
-    int32_t freeCount(int32_t k) const { return freeCount_[k]; }
-    int32_t blockCount(int32_t k) const { return blockCount_[k]; }
+    int32_t freeCount(int32_t k) const { return static_cast<int32_t>(pools_[k].top - pools_[k].base); }
+    int32_t blockCount(int32_t k) const { return pools_[k].blockCount; }
 
     // Only before first use.
     void setSystemAllocator(const SystemAllocator& system) { system_ = system; }
@@ -99,22 +99,27 @@ private:
     void addChunk(int32_t k);
 
     SystemAllocator system_ = {nullptr, nullptr, nullptr};
-    void** freeStack_[HEAP_CLASS_COUNT] = {};
-    int32_t freeCount_[HEAP_CLASS_COUNT] = {};
-    int32_t blockCount_[HEAP_CLASS_COUNT] = {};
+    // The free stack of a class: entries base[0] .. top[-1] are free blocks
+    // (the free count is top - base); limit = base + blockCount, so a
+    // stack can never be pushed past its blocks.
+    struct Pool {
+        void** top;
+        void** limit;
+        void** base;
+        int32_t blockCount;
+    };
+    Pool pools_[HEAP_CLASS_COUNT] = {};
     int32_t chunkCount_ = 0;
-    // Bounds of all chunks, so that most system blocks are told apart at
-    // once.
-    const char* poolLow_ = nullptr;
-    const char* poolHigh_ = nullptr;
     Chunk chunks_[HEAP_MAX_CHUNKS] = {};
-    // The start addresses of the chunk table again, hashed by address
-    // (open addressing, 0 is an empty slot), so that a release finds its
-    // chunk without walking the table.
+    // The chunk table again, hashed by start address so that a release
+    // finds its chunk without walking the table: each slot holds a chunk's
+    // start with its class in the low bits, which the alignment leaves
+    // free (open addressing, 0 is an empty slot).
     static constexpr int32_t INDEX_SLOTS = 2 * HEAP_MAX_CHUNKS;
     uintptr_t chunkIndex_[INDEX_SLOTS] = {};
     static int32_t indexSlot(uintptr_t start);
-    bool isChunkStart(uintptr_t start) const;
+    // The class of the chunk that starts there, or -1.
+    int32_t chunkClass(uintptr_t start) const;
     int32_t pooledClass(const void* p) const;
 };
 
