@@ -270,6 +270,9 @@ TEST_F(Mixer, DeviceThreadMixesWhileTheGameChangesEverything) {
             ++buffers;
         }
     });
+    // On a loaded machine the device thread may start late: make sure it
+    // mixes while the game thread works, not only after it.
+    while (buffers.load() == 0) std::this_thread::yield();
     for (int round = 0; round < 200; ++round) {
         snd::Sample* s = snd::loadSample(wav.data(), static_cast<int32_t>(wav.size()), SAMPLE_MODE);
         ASSERT_NE(s, nullptr);
