@@ -63,6 +63,11 @@ TEST_F(SprFiles, OnlyAPictureGivesTheDefaults) {
     EXPECT_EQ(s.frame, 0);
     EXPECT_EQ(s.alpha, 32);
     EXPECT_EQ(s.zoom, 1024);
+
+    Sprite narrow;
+    narrow.setDefinitionNarrow("a.spr");
+    EXPECT_EQ(narrow.definition, def);
+    EXPECT_EQ(spriteDefinitionCache->refCount(def), 3);
 }
 
 TEST_F(SprFiles, EveryKeyWithNumbersAndSymbols) {

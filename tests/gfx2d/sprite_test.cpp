@@ -242,6 +242,18 @@ TEST(SpriteImage, PrivateDefinitionsAroundPictures) {
     EXPECT_EQ(spriteDefinitionCache->count(), 0);
     EXPECT_EQ(imageCache->count(), 0);
 
+    // A picture from the cache given to a sprite gains a reference, which
+    // the sprite's definition gives back.
+    Image* cached = static_cast<Image*>(imageCache->getOrLoad(u"pics/box.bmp", 0));
+    Sprite* holder = new Sprite;
+    holder->setImageObject(cached);
+    EXPECT_EQ(imageCache->refCount(cached), 2);
+    EXPECT_EQ(holder->frameWidth, 6);
+    EXPECT_EQ(holder->flags, 0u);
+    delete holder;
+    EXPECT_EQ(imageCache->refCount(cached), 1);
+    imageCache->release(cached);
+
     // A file that is no picture still gives a sprite with a frame.
     env.put("pics/none.bmp", "no picture here");
     Sprite* empty = new Sprite;
