@@ -27,6 +27,20 @@ inline int32_t m16(int32_t x, int32_t y) {
 }  // namespace
 
 int32_t fixedReciprocal(int32_t a) {
+    if (a >= 128) {
+        // From 128 on every intermediate value is positive and below 2^31,
+        // so keeping the low 32 bits changes nothing and can be skipped.
+        const int32_t n = __builtin_clz(static_cast<uint32_t>(a)) - 1;
+        const int64_t s = int64_t{3} << n;
+        int64_t e = (s * a) >> 16;
+        int64_t x = s << 5;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t t = 0x20000 - e;
+            x = (t * x) >> 16;
+            e = (t * e) >> 16;
+        }
+        return static_cast<int32_t>(((0x20000 - e) * x) >> 16);
+    }
     const int32_t n = countLeadingZeros(static_cast<uint32_t>(a));
     const int32_t s = static_cast<int32_t>(3u << n);
     int32_t e = m16(s, a);
@@ -81,6 +95,73 @@ inline void texturedPixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, 
     }
 }
 
+#if defined(__SSE2__)
+// The values of eight neighbouring pixels: lanes 0 to 3 of the first
+// vector are pixels 0 to 3, of the second pixels 4 to 7.
+struct Lanes8 {
+    __m128i u0, u1, v0, v1, z0, z1;
+};
+
+inline __m128i spread(uint32_t q, uint32_t dq, uint32_t even, uint32_t odd) {
+    return _mm_setr_epi32(static_cast<int>(q + even), static_cast<int>(q + dq + odd), static_cast<int>(q + 2 * dq + even),
+                          static_cast<int>(q + 3 * dq + odd));
+}
+
+// Eight pixels at once. The texels are fetched one by one; the depth
+// test, the depth store and the pixel merge are done on all eight.
+template <int K, bool Z>
+inline void group8(uint16_t* col, uint16_t* dep, const uint16_t* texels, const Lanes8& l) {
+    const __m128i maskU = _mm_set1_epi32((1 << K) - 1);
+    const __m128i maskV = _mm_set1_epi32(((1 << K) - 1) << K);
+    const __m128i idx0 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(l.u0, 16), maskU),
+                                      _mm_and_si128(_mm_srli_epi32(l.v0, 16 - K), maskV));
+    const __m128i idx1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(l.u1, 16), maskU),
+                                      _mm_and_si128(_mm_srli_epi32(l.v1, 16 - K), maskV));
+    __m128i tex = _mm_cvtsi32_si128(texels[_mm_cvtsi128_si32(idx0)]);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx0, 2)], 1);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx0, 4)], 2);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx0, 6)], 3);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 0)], 4);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 2)], 5);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 4)], 6);
+    tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 6)], 7);
+    const __m128i d0 = _mm_srli_epi32(l.z0, 9), d1 = _mm_srli_epi32(l.z1, 9);
+    __m128i* colVec = reinterpret_cast<__m128i*>(col);
+    __m128i* depVec = reinterpret_cast<__m128i*>(dep);
+    if (Z) {
+        // Biased by 0x8000 the unsigned 16-bit compare becomes a signed
+        // one, and the signed pack saturates depths of 0x10000 or more to
+        // 0xFFFF, which never passes.
+        const __m128i bias32 = _mm_set1_epi32(0x8000);
+        const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i d16 = _mm_packs_epi32(_mm_sub_epi32(d0, bias32), _mm_sub_epi32(d1, bias32));
+        const __m128i cells = _mm_xor_si128(_mm_loadu_si128(depVec), bias16);
+        const __m128i pass = _mm_cmpgt_epi16(cells, d16);
+        _mm_storeu_si128(depVec, _mm_xor_si128(_mm_min_epi16(cells, d16), bias16));
+        const __m128i old = _mm_loadu_si128(colVec);
+        _mm_storeu_si128(colVec, _mm_or_si128(_mm_and_si128(pass, tex), _mm_andnot_si128(pass, old)));
+    } else {
+        const __m128i low0 = _mm_srai_epi32(_mm_slli_epi32(d0, 16), 16);
+        const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(d1, 16), 16);
+        _mm_storeu_si128(depVec, _mm_packs_epi32(low0, low1));
+        _mm_storeu_si128(colVec, tex);
+    }
+}
+// Lanes q, q + s, q + 2s, q + 3s (and the next four) of channel C of the
+// vectors, plus the dither offsets when given.
+template <int C>
+inline void spreadChannel(__m128i base, __m128i step, __m128i& lo, __m128i& hi, const __m128i* offsets) {
+    const __m128i b = _mm_shuffle_epi32(base, _MM_SHUFFLE(C, C, C, C));
+    const __m128i s = _mm_shuffle_epi32(step, _MM_SHUFFLE(C, C, C, C));
+    const __m128i s2 = _mm_add_epi32(s, s);
+    const __m128i oddLanes = _mm_setr_epi32(0, -1, 0, -1);
+    const __m128i highLanes = _mm_setr_epi32(0, 0, -1, -1);
+    lo = _mm_add_epi32(b, _mm_add_epi32(_mm_and_si128(s, oddLanes), _mm_and_si128(s2, highLanes)));
+    if (offsets) lo = _mm_add_epi32(lo, *offsets);
+    hi = _mm_add_epi32(lo, _mm_add_epi32(s2, s2));
+}
+#endif
+
 // n pixels whose values run linearly from (u, v, z) by (du, dv, dz); the
 // first of them gets the offset `first`, the next `second`, and so on
 // alternately.
@@ -88,6 +169,32 @@ template <int K, bool Z, bool Dither>
 void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du, uint32_t v,
                uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
     int32_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const uint32_t oe = Dither ? first : 0, oo = Dither ? second : 0;
+        Lanes8 l{spread(u, du, oe, oo), {}, spread(v, dv, oe, oo), {}, spread(z, dz, 0, 0), {}};
+        l.u1 = _mm_add_epi32(l.u0, _mm_set1_epi32(static_cast<int>(4 * du)));
+        l.v1 = _mm_add_epi32(l.v0, _mm_set1_epi32(static_cast<int>(4 * dv)));
+        l.z1 = _mm_add_epi32(l.z0, _mm_set1_epi32(static_cast<int>(4 * dz)));
+        const __m128i du8 = _mm_set1_epi32(static_cast<int>(8 * du));
+        const __m128i dv8 = _mm_set1_epi32(static_cast<int>(8 * dv));
+        const __m128i dz8 = _mm_set1_epi32(static_cast<int>(8 * dz));
+        const int32_t groups = n >> 3;
+        for (int32_t g = 0; g < groups; ++g, i += 8) {
+            group8<K, Z>(col + i, dep + i, texels, l);
+            l.u0 = _mm_add_epi32(l.u0, du8);
+            l.u1 = _mm_add_epi32(l.u1, du8);
+            l.v0 = _mm_add_epi32(l.v0, dv8);
+            l.v1 = _mm_add_epi32(l.v1, dv8);
+            l.z0 = _mm_add_epi32(l.z0, dz8);
+            l.z1 = _mm_add_epi32(l.z1, dz8);
+        }
+        const uint32_t done = static_cast<uint32_t>(i);
+        u += done * du;
+        v += done * dv;
+        z += done * dz;
+    }
+#endif
     for (; i < n; ++i) {
         uint32_t uu = u, vv = v;
         if (Dither) {
@@ -167,6 +274,32 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
     if (column & 1) exactPixel();
     if (remaining >= 8) {
         PerspPoint cur = perspPoint(w, uw, vw);
+#if defined(__SSE2__)
+        // The block's values as (z, u, v) vectors; the eight pixel lanes are
+        // spread from them without leaving the vector unit.
+        __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
+        const __m128i offsets = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(first),
+                                               static_cast<int>(second));
+        for (int32_t blocks = remaining >> 3; blocks > 0; --blocks) {
+            const uint32_t wa = w + 8 * dw, uwa = uw + 8 * duw, vwa = vw + 8 * dvw;
+            const PerspPoint ahead = perspPoint(wa, uwa, vwa);
+            const __m128i next = _mm_setr_epi32(static_cast<int>(ahead.z), static_cast<int>(ahead.u), static_cast<int>(ahead.v), 0);
+            const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(next, current), 3);
+            Lanes8 l;
+            spreadChannel<0>(current, steps, l.z0, l.z1, nullptr);
+            spreadChannel<1>(current, steps, l.u0, l.u1, Dither ? &offsets : nullptr);
+            spreadChannel<2>(current, steps, l.v0, l.v1, Dither ? &offsets : nullptr);
+            group8<K, Z>(col, dep, texels, l);
+            col += 8;
+            dep += 8;
+            w = wa;
+            uw = uwa;
+            vw = vwa;
+            current = next;
+            remaining -= 8;
+        }
+        (void)cur;
+#else
         for (int32_t blocks = remaining >> 3; blocks > 0; --blocks) {
             const uint32_t wa = w + 8 * dw, uwa = uw + 8 * duw, vwa = vw + 8 * dvw;
             const PerspPoint ahead = perspPoint(wa, uwa, vwa);
@@ -182,6 +315,7 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
             cur = ahead;
             remaining -= 8;
         }
+#endif
     }
     while (remaining > 0) exactPixel();
 }

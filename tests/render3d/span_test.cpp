@@ -308,6 +308,27 @@ TEST_F(SpanTest, ReciprocalAndLeadingZeros) {
     EXPECT_EQ(countLeadingZeros(1), 30);
     EXPECT_EQ(countLeadingZeros(0x80000000u), 1);
     EXPECT_EQ(countLeadingZeros(0), 31);
+    // Every positive input against the steps written out with their
+    // 32-bit truncations.
+    auto model = [](int32_t a) {
+        auto m = [](int32_t x, int32_t y) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(int64_t{x} * y >> 16))); };
+        const int32_t n = countLeadingZeros(static_cast<uint32_t>(a));
+        const int32_t s = static_cast<int32_t>(3u << n);
+        int32_t e = m(s, a), x = m(s, 0x200000);
+        for (int i = 0; i < 3; ++i) {
+            const int32_t t = static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e));
+            x = m(t, x);
+            e = m(t, e);
+        }
+        return m(static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e)), x);
+    };
+    std::mt19937 rng(7);
+    for (int32_t i = 0; i < 200000; ++i) {
+        int32_t a = i < 5000 ? i + 1 : static_cast<int32_t>(rng() >> (1 + rng() % 31));
+        if (i >= 5000 && i < 5060) a = (1 << ((i - 5000) / 2 + 1)) - 1 + (i & 1) * 2;  // 2^k - 1 and 2^k + 1
+        if (a <= 0) continue;
+        ASSERT_EQ(fixedReciprocal(a), model(a)) << a;
+    }
     // Over the depths a view meets, z' stays within 0.1% of 2^37 / w.
     for (int64_t z = 0x2000; z < 0x4000000; z = z * 5 / 4) {
         const int32_t w = static_cast<int32_t>((int64_t{32} << 32) / z);
