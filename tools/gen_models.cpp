@@ -4,8 +4,9 @@
 //   models/tube_bend.g3d      a quarter bend from +z to +x, 10 units of radius
 //   models/ship.g3d           a small wedge ship flying along +z (up is -y)
 //   materials/crate.bmp, materials/tube.bmp, materials/ship.bmp
-// Faces are wound clockwise as seen from the side that shows (screen y
-// growing downward), so (b - a) x (c - a) points away from that side.
+// Faces are wound counter-clockwise as seen from the side that shows
+// (screen y growing downward), so (b - a) x (c - a) points toward that
+// side: the winding the renderer's back-face test keeps.
 // Textures are 64 x 64, 8-bit with a full palette; texture coordinates
 // count 256 per texture side.
 #include "tools/common/bmp_writer.h"
@@ -80,7 +81,7 @@ public:
 private:
     bool showsToward(uint16_t a, uint16_t b, uint16_t c, P3 facing) const {
         P3 n = cross(points_[b] - points_[a], points_[c] - points_[a]);
-        return dot(n, facing) < 0;
+        return dot(n, facing) > 0;
     }
     std::vector<P3> points_;
 };

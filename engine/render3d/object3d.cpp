@@ -1,0 +1,337 @@
+#include "engine/render3d/object3d.h"
+
+#include "engine/foundation/heap.h"
+#include "engine/render3d/mesh.h"
+#include "engine/render3d/model_slot.h"
+#include "engine/foundation/resource_cache.h"
+#include "engine/render3d/renderer.h"
+#include "engine/render3d/texture.h"
+
+namespace {
+
+ModelSlot* slotOf(int32_t index) { return modelSlotAt(index); }
+
+inline int32_t add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// Work area for meshes with more faces than an object's own sort array:
+// the sort then still orders every face instead of writing past the end.
+FaceSortEntry* sortScratch = nullptr;
+int32_t sortScratchCapacity = 0;
+
+FaceSortEntry* scratchFor(int32_t count) {
+    if (count > sortScratchCapacity) {
+        sortScratch = static_cast<FaceSortEntry*>(heapRealloc(sortScratch, count * static_cast<int32_t>(sizeof(FaceSortEntry))));
+        sortScratchCapacity = count;
+    }
+    return sortScratch;
+}
+
+}  // namespace
+
+bool faceIsFront(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    Vec3 a, b, n;
+    subVec(a, p1, p0);
+    subVec(b, p2, p0);
+    cross16(n, a, b);
+    return dot16(n, p0) < 0;
+}
+
+Object3D::Object3D() {
+    matIdentity(orientation);
+    position = {0, 0, 0};
+    next = previous = nullptr;
+    inScene = 0;
+}
+
+Object3D::~Object3D() { releaseSlots(); }
+
+void Object3D::releaseSlots() {
+    for (int32_t& slot : lodSlots) {
+        if (slot >= 0) releaseModel(slot);
+        slot = -1;
+    }
+}
+
+Mesh* Object3D::levelMesh(int32_t level) const {
+    if (level < 0 || level >= LOD_LEVELS) return nullptr;
+    const ModelSlot* slot = slotOf(lodSlots[level]);
+    return slot ? slot->mesh : nullptr;
+}
+
+Texture* Object3D::levelTexture(int32_t level) const {
+    if (level < 0 || level >= LOD_LEVELS) return nullptr;
+    const ModelSlot* slot = slotOf(lodSlots[level]);
+    return slot ? slot->texture : nullptr;
+}
+
+void Object3D::updateViewDistance(SceneNode* viewer) {
+    const int64_t d[3] = {viewer->position.x - position.x, viewer->position.y - position.y,
+                          viewer->position.z - position.z};
+    int64_t sum = 0;
+    for (int64_t c : d) {
+        const uint64_t square = static_cast<uint64_t>(c) * static_cast<uint64_t>(c);
+        sum += static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(square) >> 16));
+    }
+    viewDistance = sum;
+}
+
+void Object3D::setModels(const char* model0, const char* material0, int32_t depth1, const char* model1,
+                         const char* material1, int32_t depth2, const char* model2, const char* material2,
+                         int32_t maxDepthValue) {
+    releaseSlots();
+    const char* models[LOD_LEVELS] = {model0, model1, model2};
+    const char* materials[LOD_LEVELS] = {material0, material1, material2};
+    for (int32_t level = 0; level < LOD_LEVELS; ++level) {
+        if (models[level]) lodSlots[level] = acquireModel(models[level], materials[level], 0, nullptr);
+    }
+    lodDepth1 = depth1;
+    lodDepth2 = depth2;
+    maxDepth = maxDepthValue;
+    prepared = 0;
+    position = {0, 0, 0};
+    computeRadius();
+    overrideTexture = nullptr;
+    defaultTexture = nullptr;
+    for (int32_t level = 0; level < LOD_LEVELS; ++level) {
+        if (Texture* t = levelTexture(level)) defaultTexture = t;
+    }
+}
+
+void Object3D::prepareModel(float factor, int32_t level) {
+    if (level < 0 || level >= LOD_LEVELS) return;
+    const int32_t index = lodSlots[level];
+    ModelSlot* slot = slotOf(index);
+    if (!slot || !slot->mesh) return;
+    if (meshCache->refCount(slot->mesh) == 1) {
+        // The only user: keep the mesh but let later loads read the file
+        // again instead of finding the scaled one.
+        meshCache->rename(slot->mesh, u"");
+    } else {
+        privatizeModelMesh(index);
+    }
+    Mesh* mesh = slot->mesh;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        Vec3& v = mesh->vertices[i];
+        v.x = static_cast<int32_t>(static_cast<float>(v.x) * factor);
+        v.y = static_cast<int32_t>(static_cast<float>(v.y) * factor);
+        v.z = static_cast<int32_t>(static_cast<float>(v.z) * factor);
+    }
+}
+
+void Object3D::prepareModels(float factor) {
+    if (prepared) return;
+    prepared = 1;
+    prepareModel(factor, 0);
+    prepareModel(factor, 1);
+    computeRadius();
+}
+
+void Object3D::setTexture(Texture* texture) {
+    for (int32_t index : lodSlots) {
+        ModelSlot* slot = slotOf(index);
+        if (!slot) continue;
+        if (texture) textureCache->addRef(texture);
+        if (slot->texture) textureCache->release(slot->texture);
+        slot->texture = texture;
+    }
+}
+
+void Object3D::computeRadius() {
+    radius = 0;
+    const Mesh* mesh = levelMesh(0);
+    if (!mesh) return;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        const int32_t length = vecLength(mesh->vertices[i]);
+        if (length > radius) radius = length;
+    }
+}
+
+void Object3D::setOrientation(int32_t ax, int32_t ay, int32_t az, int32_t scaleValue) {
+    angleX = static_cast<int32_t>(static_cast<uint32_t>(ax) << 16);
+    angleY = static_cast<int32_t>(static_cast<uint32_t>(ay) << 16);
+    angleZ = static_cast<int32_t>(static_cast<uint32_t>(az) << 16);
+    scale = scaleValue;
+    rebuildMatrix();
+}
+
+void Object3D::rebuildMatrix() {
+    Mat3 identity, rx, ry, rz, t1, t2;
+    matIdentity(identity);
+    rotX(rx, static_cast<uint32_t>(angleX) >> 16);
+    rotY(ry, static_cast<uint32_t>(angleY) >> 16);
+    rotZ(rz, static_cast<uint32_t>(angleZ) >> 16);
+    matMul(t1, identity, rx);
+    matMul(t2, t1, ry);
+    matMul(orientation, t2, rz);
+}
+
+void Object3D::setFill(int32_t index) {
+    if (index >= 0 && index < 8) fill = fillRoutines[index];
+}
+
+void Object3D::setTint(uint16_t mask, uint16_t colour) {
+    tintMask = mask;
+    tintColour = colour;
+    fill = fillTint;
+}
+
+bool Object3D::beginDraw(Renderer* r, Mat3& toCamera, Mesh*& mesh, const Texture*& texture) {
+    r->nearZ = nearZ;
+    drawn = 1;
+    const Vec3L offset{position.x - r->position.x, position.y - r->position.y, position.z - r->position.z};
+    cameraOrigin = offset.toVec3();
+    matMul(toCamera, orientation, r->cameraMatrix);
+    rotateVec(cameraOrigin, r->cameraMatrix);
+    if (cameraOrigin.z > maxDepth) return false;
+    int32_t level = forcedLod;
+    if (level == -1) {
+        level = cameraOrigin.z > lodDepth2 ? 2 : cameraOrigin.z > lodDepth1 ? 1 : 0;
+    }
+    const ModelSlot* slot = level >= 0 && level < LOD_LEVELS ? slotOf(lodSlots[level]) : nullptr;
+    if (!slot || !slot->mesh) return false;
+    mesh = slot->mesh;
+    texture = overrideTexture ? overrideTexture : slot->texture;
+    return texture != nullptr;
+}
+
+// The pool must also leave room for the vertices that clipping one face
+// makes (two per plane); a mesh too big for that is not drawn.
+bool Object3D::transformVertices(Renderer* r, const Mat3& toCamera, const Mesh* mesh) {
+    if (mesh->vertexCount > VERTEX_POOL_SIZE - 2 * 5) return false;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        Vec3 p = mesh->vertices[i];
+        rotateVec(p, toCamera);
+        ScreenVertex& v = r->vertexPool[i];
+        v.x = add32(p.x, cameraOrigin.x);
+        v.y = add32(p.y, cameraOrigin.y);
+        v.z = add32(p.z, cameraOrigin.z);
+        v.projected = 0;
+    }
+    r->vertexCount = mesh->vertexCount;
+    return true;
+}
+
+void Object3D::drawFace(Renderer* r, const Mesh* mesh, int32_t faceIndex, const Texture* texture, bool clip) {
+    const MeshFace& face = mesh->faces[faceIndex];
+    ScreenPolygon a, b;
+    ScreenPolygon* polygon = &a;
+    ScreenPolygon* spare = &b;
+    const int32_t count = face.cornerCount();
+    const int32_t shift = texture->log2Width + 8;
+    polygon->count = count;
+    polygon->texture = texture;
+    polygon->tintMask = tintMask;
+    polygon->tintColour = tintColour;
+    for (int32_t i = 0; i < count; ++i) {
+        PolygonVertex& pv = polygon->vertices[i];
+        pv.vertex = &r->vertexPool[face.corners[i].vertex];
+        pv.u = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].u) << shift);
+        pv.v = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].v) << shift);
+        pv.w = pv.uw = pv.vw = 0;
+    }
+    if (!clip || clipPolygonToFrustum(polygon, spare, r)) {
+        for (int32_t i = 0; i < polygon->count; ++i) {
+            ScreenVertex* v = polygon->vertices[i].vertex;
+            if (!(v->projected & 1)) projectClamped(r, v);
+        }
+        if (removeDuplicateVertices(polygon)) {
+            polygon->tintMask = tintMask;
+            polygon->tintColour = tintColour;
+            if (fill) fill(polygon, &r->target);
+        }
+    }
+    // Clip vertices serve one face only; dropping them after each face
+    // keeps the pool from running out on a mesh with many clipped faces.
+    r->vertexCount = mesh->vertexCount;
+}
+
+namespace {
+
+// A face the draw can use: 3 or 4 corners that index real vertices.
+bool usableFace(const Mesh* mesh, const MeshFace& face) {
+    const int32_t count = face.cornerCount();
+    if (count < 3 || count > 4) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (face.corners[i].vertex < 0 || face.corners[i].vertex >= mesh->vertexCount) return false;
+    }
+    return true;
+}
+
+Vec3 poolPoint(const Renderer* r, const MeshFace& face, int32_t corner) {
+    const ScreenVertex& v = r->vertexPool[face.corners[corner].vertex];
+    return {v.x, v.y, v.z};
+}
+
+}  // namespace
+
+void Object3D::drawMeshOrder(Renderer* r) {
+    Mat3 toCamera;
+    Mesh* mesh = nullptr;
+    const Texture* texture = nullptr;
+    if (!beginDraw(r, toCamera, mesh, texture)) return;
+    if (!sphereInsideFrustum(cameraOrigin, -radius, r)) return;
+    const bool inside = sphereInsideFrustum(cameraOrigin, radius, r);
+    if (!transformVertices(r, toCamera, mesh)) return;
+    for (int32_t f = 0; f < mesh->faceCount; ++f) {
+        const MeshFace& face = mesh->faces[f];
+        if (!usableFace(mesh, face)) continue;
+        if (!doubleSided && !faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
+        drawFace(r, mesh, f, texture, !inside);
+    }
+}
+
+void Object3D::drawDepthSorted(Renderer* r) {
+    Mat3 toCamera;
+    Mesh* mesh = nullptr;
+    const Texture* texture = nullptr;
+    if (!beginDraw(r, toCamera, mesh, texture)) return;
+    if (!transformVertices(r, toCamera, mesh)) return;
+    const int32_t count = mesh->faceCount;
+    if (count <= 0) return;
+    FaceSortEntry* entries = faceSort;
+    if (count > FACE_SORT_SIZE) {
+        entries = scratchFor(2 * count);
+    } else {
+        scratchFor(count);
+    }
+    FaceSortEntry* other = count > FACE_SORT_SIZE ? entries + count : sortScratch;
+    uint32_t anySet = 0, allSet = 0xFFFFFFFFu;
+    for (int32_t f = 0; f < count; ++f) {
+        const MeshFace& face = mesh->faces[f];
+        int32_t key = 0;
+        if (usableFace(mesh, face)) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t z = r->vertexPool[face.corners[c].vertex].z;
+                if (c == 0 || z > key) key = z;
+            }
+            if (key < 0) key = 0;
+        }
+        entries[f] = {f, key};
+        anySet |= static_cast<uint32_t>(key);
+        allSet &= static_cast<uint32_t>(key);
+    }
+    // Far to near: one stable pass per bit, lowest bit first, moving the
+    // entries with the bit set before the others. A bit that every key or
+    // no key has leaves the order as it is, so its pass is skipped.
+    for (int32_t bit = 0; bit < 32; ++bit) {
+        const uint32_t m = 1u << bit;
+        if (!(anySet & m) || (allSet & m)) continue;
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (static_cast<uint32_t>(entries[i].key) & m) other[n++] = entries[i];
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            if (!(static_cast<uint32_t>(entries[i].key) & m)) other[n++] = entries[i];
+        }
+        for (int32_t i = 0; i < count; ++i) entries[i] = other[i];
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t f = entries[i].face;
+        const MeshFace& face = mesh->faces[f];
+        if (!usableFace(mesh, face)) continue;
+        if (!faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
+        drawFace(r, mesh, f, texture, true);
+    }
+}
