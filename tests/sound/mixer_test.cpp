@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -268,6 +269,9 @@ TEST_F(Mixer, DeviceThreadMixesWhileTheGameChangesEverything) {
         while (!done) {
             snd::headless::pull(out, 256);
             ++buffers;
+            // A real device asks every few milliseconds; a spinning puller
+            // would starve the game thread of the lock on a loaded machine.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     // On a loaded machine the device thread may start late: make sure it
