@@ -49,11 +49,6 @@ TEST(ShippedSprites, LoadFromTheArchive) {
     EXPECT_EQ(load.definition->image->pixels[0], makePixel(LOAD_RGB565, 8, 10, 40));
 }
 
-class MarkingView : public SpriteView {
-public:
-    void draw(Surface&) override {}
-};
-
 TEST(ShippedSprites, TheCursorAnimatesAndMarksWhatChanged) {
     Gfx2dEnv env;
     env.useBuiltData();

@@ -11,9 +11,16 @@
 #include "engine/frame/globals.h"
 #include "engine/gfx2d/bmp.h"
 #include "engine/gfx2d/sprite_definition.h"
+#include "engine/gfx2d/sprite_view.h"
 #include "platform/headless.h"
 #include "tests/support/zip_fixture.h"
 #include "tools/common/bmp_writer.h"
+
+// A sprite view whose drawing is not under test: its marking is.
+class MarkingView : public SpriteView {
+public:
+    void draw(Surface&) override {}
+};
 
 class Gfx2dEnv {
 public:

@@ -79,12 +79,6 @@ TEST(SpriteBounds, PlainZoomedAndRotated) {
     }
 }
 
-// The drawing slot is not under test: the view's marking is.
-class MarkingView : public SpriteView {
-public:
-    void draw(Surface&) override {}
-};
-
 // A 32 x 32 layer has 1 x 1 pixel cells, so its grid shows exactly which
 // pixels were marked.
 class SpriteMarking : public ::testing::Test {
@@ -203,6 +197,17 @@ TEST_F(SpriteMarking, ChangingZResortsTheView) {
     EXPECT_EQ(view->sprites.at<Sprite>(1), c);
     EXPECT_EQ(view->sprites.at<Sprite>(2), a);
     EXPECT_EQ(view->sprites.length, 3);
+}
+
+TEST(SpriteAlpha, StaysWithinTheBlendRange) {
+    // The low 8 bits count; weights above 32 would overflow the blend.
+    const uint32_t given[] = {0, 16, 32, 33, 200, 0x104, 0x120};
+    const uint8_t kept[] = {0, 16, 32, 32, 32, 4, 32};
+    Sprite s;
+    for (int i = 0; i < 7; ++i) {
+        s.setAlpha(given[i]);
+        EXPECT_EQ(s.alpha, kept[i]) << given[i];
+    }
 }
 
 TEST(SpriteImage, PrivateDefinitionsAroundPictures) {
