@@ -1,0 +1,53 @@
+// The tunnel of the golden frames, drawn at 240 x 180: every tube piece
+// far to near with its faces sorted, perspective-correct and depth-tested.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/foundation/file_system.h"
+#include "engine/foundation/heap.h"
+#include "engine/foundation/resource_cache.h"
+#include "engine/frame/globals.h"
+#include "engine/frame/surface.h"
+#include "engine/render3d/fill_routines.h"
+#include "engine/render3d/model_slot.h"
+#include "engine/render3d/renderer.h"
+#include "engine/render3d/texture.h"
+#include "tests/render3d/tunnel_scene.h"
+
+static void BM_RenderTunnel(benchmark::State& state) {
+    initMathTables();
+    fileSystem = new FileSystem;
+    createTextureCache();
+    initModelSlots();
+    {
+        rtest::TunnelScene tunnel;
+        Renderer renderer(45, 225, 0, 240, 240, 16);
+        renderer.flags = RENDERER_CLEAR_COLOUR;
+        tunnel.setRenderer(&renderer);
+        tunnel.build();
+        tunnel.placeCamera(&renderer);
+        std::vector<uint16_t> pixels(240 * 320);
+        Surface surface{16, 2, 480, reinterpret_cast<uint8_t*>(pixels.data()), Rect{0, 0, 240, 320}};
+        const uint64_t before = filledPixelCount;
+        for (auto _ : state) {
+            renderer.target.colourBuffer = pixels.data();
+            clearRendererBuffers(&renderer);
+            tunnel.render(&surface, &renderer);
+            benchmark::DoNotOptimize(pixels.data());
+            benchmark::ClobberMemory();
+        }
+        state.counters["pixels_per_frame"] =
+            static_cast<double>(filledPixelCount - before) / static_cast<double>(state.iterations());
+        tunnel.clear();
+    }
+    releaseAllModels();
+    delete meshCache;
+    delete textureCache;
+    meshCache = textureCache = nullptr;
+    heapFree(modelSlotTable.slots);
+    modelSlotTable = ModelSlotTable{};
+    delete fileSystem;
+    fileSystem = nullptr;
+}
+BENCHMARK(BM_RenderTunnel);
