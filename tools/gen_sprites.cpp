@@ -244,6 +244,30 @@ void cursor() {
               "Animation = \"vanish\", 0, \"\", \"\", \"DCBA\"\n");
 }
 
+// The race's top and bottom panels around the 3D view: brushed metal with
+// a bevelled rim, and a key-coloured cut where the view shows through.
+void hudPanel(const std::string& name, int h, bool top) {
+    const int W = 240;
+    Canvas c(W, h, KEY);
+    for (int y = 0; y < h; ++y) {
+        // The edge toward the 3D view dips in a shallow curve; above it
+        // (below it for the bottom panel) the view shows.
+        for (int x = 0; x < W; ++x) {
+            const double dx = (x - 119.5) / 119.5;
+            const int edge = static_cast<int>(std::lround(6.0 * (1.0 - dx * dx)));
+            const bool inside = top ? y < h - edge : y >= edge;
+            if (!inside) continue;
+            const int shade = 70 + ((x * 7 + y * 3) % 11) + (top ? y : h - y);
+            Colour col{static_cast<uint8_t>(shade), static_cast<uint8_t>(shade + 8), static_cast<uint8_t>(shade + 24), 255};
+            const bool rim = top ? y >= h - edge - 2 : y < edge + 2;
+            if (rim) col = Colour{150, 190, 230, 255};
+            c.set(x, y, col);
+        }
+    }
+    writePicture("gamescreen/" + name + ".bmp", trueColour(c, 16));
+    writeText("gamescreen/" + name + ".spr", "bmp = \"gamescreen\\" + name + ".bmp\"\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,5 +293,8 @@ int main(int argc, char** argv) {
     digitStrip();
     toggles();
     cursor();
+    hudPanel("display1", 45, true);
+    hudPanel("display2", 95, false);
+    hudPanel("display2a", 35, false);
     return failures == 0 ? 0 : 1;
 }

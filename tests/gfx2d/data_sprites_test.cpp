@@ -30,6 +30,9 @@ TEST(ShippedSprites, LoadFromTheArchive) {
         {u"ui\\ui_check.spr", 16, 16, 2, TRANS_COLOR},
         {u"ui\\ui_radio.spr", 16, 16, 2, TRANS_COLOR},
         {u"menu\\cursor.spr", 24, 24, 4, ALPHA_PIXEL | GRAB_CENTER},
+        {u"gamescreen\\display1.spr", 240, 45, 1, 0},
+        {u"gamescreen\\display2.spr", 240, 95, 1, 0},
+        {u"gamescreen\\display2a.spr", 240, 35, 1, 0},
     };
     for (const Shipped& s : sprites) {
         const std::string name(s.name, s.name + std::char_traits<char16_t>::length(s.name));
