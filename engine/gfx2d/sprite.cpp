@@ -19,7 +19,8 @@ Sprite::Sprite(const Sprite& other) : definition(other.definition) {
 Sprite::~Sprite() { releaseDefinition(); }
 
 void Sprite::releaseDefinition() {
-    if (definition) spriteDefinitionCache->release(definition);
+    // A sprite outliving the engine's caches has nothing left to release to.
+    if (definition && spriteDefinitionCache) spriteDefinitionCache->release(definition);
     definition = nullptr;
 }
 
