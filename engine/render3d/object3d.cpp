@@ -95,7 +95,7 @@ void Object3D::setModels(const char* model0, const char* material0, int32_t dept
     overrideTexture = nullptr;
     defaultTexture = nullptr;
     for (int32_t level = 0; level < LOD_LEVELS; ++level) {
-        if (Texture* t = levelTexture(level)) defaultTexture = t;
+        if (const ModelSlot* slot = slotOf(lodSlots[level])) defaultTexture = slot->texture;
     }
 }
 

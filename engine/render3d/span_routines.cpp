@@ -26,21 +26,39 @@ inline int32_t m16(int32_t x, int32_t y) {
 
 }  // namespace
 
-int32_t fixedReciprocal(int32_t a) {
-    if (a >= 128) {
-        // From 128 on every intermediate value is positive and below 2^31,
-        // so keeping the low 32 bits changes nothing and can be skipped.
-        const int32_t n = __builtin_clz(static_cast<uint32_t>(a)) - 1;
-        const int64_t s = int64_t{3} << n;
-        int64_t e = (s * a) >> 16;
-        int64_t x = s << 5;
-        for (int i = 0; i < 3; ++i) {
-            const int64_t t = 0x20000 - e;
-            x = (t * x) >> 16;
-            e = (t * e) >> 16;
-        }
-        return static_cast<int32_t>(((0x20000 - e) * x) >> 16);
-    }
+namespace {
+
+// From 128 on every intermediate value of the reciprocal is positive and
+// below 2^31, so keeping the low 32 bits changes nothing and is skipped;
+// the span routines call this form inline.
+inline int32_t reciprocalFast(int32_t a) {
+    const int32_t n = __builtin_clz(static_cast<uint32_t>(a)) - 1;
+    const int64_t s = int64_t{3} << n;
+    int64_t e = (s * a) >> 16;
+    int64_t x = s << 5;
+    int64_t t = 0x20000 - e;
+    x = (t * x) >> 16;
+    e = (t * e) >> 16;
+    t = 0x20000 - e;
+    x = (t * x) >> 16;
+    e = (t * e) >> 16;
+    t = 0x20000 - e;
+    x = (t * x) >> 16;
+    e = (t * e) >> 16;
+    return static_cast<int32_t>(((0x20000 - e) * x) >> 16);
+}
+
+int32_t reciprocalExact(int32_t a);
+
+inline int32_t spanReciprocal(int32_t a) { return a >= 128 ? reciprocalFast(a) : reciprocalExact(a); }
+
+}  // namespace
+
+int32_t fixedReciprocal(int32_t a) { return spanReciprocal(a); }
+
+namespace {
+
+int32_t reciprocalExact(int32_t a) {
     const int32_t n = countLeadingZeros(static_cast<uint32_t>(a));
     const int32_t s = static_cast<int32_t>(3u << n);
     int32_t e = m16(s, a);
@@ -52,6 +70,8 @@ int32_t fixedReciprocal(int32_t a) {
     }
     return m16(static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e)), x);
 }
+
+}  // namespace
 
 namespace {
 
@@ -216,7 +236,7 @@ struct PerspPoint {
 };
 
 inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
-    const int32_t z = fixedReciprocal(static_cast<int32_t>(w));
+    const int32_t z = spanReciprocal(static_cast<int32_t>(w));
     return {static_cast<uint32_t>(z), static_cast<uint32_t>(m16(static_cast<int32_t>(uw) >> 5, z)),
             static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
 }
