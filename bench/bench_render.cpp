@@ -2,24 +2,19 @@
 // far to near with its faces sorted, perspective-correct and depth-tested.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
-#include "engine/foundation/file_system.h"
-#include "engine/foundation/heap.h"
-#include "engine/foundation/resource_cache.h"
-#include "engine/frame/globals.h"
 #include "engine/frame/surface.h"
 #include "engine/render3d/fill_routines.h"
-#include "engine/render3d/model_slot.h"
 #include "engine/render3d/renderer.h"
-#include "engine/render3d/texture.h"
+#include "platform/os.h"
+#include "tests/render3d/scene_fixture.h"
 #include "tests/render3d/tunnel_scene.h"
 
 static void BM_RenderTunnel(benchmark::State& state) {
-    initMathTables();
-    fileSystem = new FileSystem;
-    createTextureCache();
-    initModelSlots();
+    const std::string folder = plat::programFolder();  // data.zip lies beside the program
+    rtest::ModelWorld world(folder);
     {
         rtest::TunnelScene tunnel;
         Renderer renderer(45, 225, 0, 240, 240, 16);
@@ -41,13 +36,5 @@ static void BM_RenderTunnel(benchmark::State& state) {
             static_cast<double>(filledPixelCount - before) / static_cast<double>(state.iterations());
         tunnel.clear();
     }
-    releaseAllModels();
-    delete meshCache;
-    delete textureCache;
-    meshCache = textureCache = nullptr;
-    heapFree(modelSlotTable.slots);
-    modelSlotTable = ModelSlotTable{};
-    delete fileSystem;
-    fileSystem = nullptr;
 }
 BENCHMARK(BM_RenderTunnel);
