@@ -62,13 +62,6 @@ bool scanDecimal(const char* p, const char* end, int32_t* out) {
     return true;
 }
 
-char* copyRange(const char* p, size_t n) {
-    char* s = static_cast<char*>(heapAlloc(static_cast<int32_t>(n + 1)));
-    std::memcpy(s, p, n);
-    s[n] = 0;
-    return s;
-}
-
 // 16-bit copy with each byte sign-extended, as the script getters give it.
 char16_t* signExtendedWide(const char* s) {
     const size_t n = std::strlen(s);
@@ -336,7 +329,7 @@ void ScriptDocument::readValues(ScriptKey* key, const char* p, const char** curs
             found = len < static_cast<size_t>(SCRIPT_VALUE_TEXT_MAX);
             if (found) {
                 v.type = VALUE_STRING;
-                v.s = copyRange(p + 1, len);
+                v.s = strDupN(p + 1, len);
             }
             p = close + 1;
             start = p;  // the quotes hold the text; no span limit beyond it
@@ -389,7 +382,7 @@ void ScriptDocument::readValues(ScriptKey* key, const char* p, const char** curs
             if (!closed) return;  // the text ended inside the block
             if (fits) {
                 v.type = VALUE_STRING;
-                v.s = copyRange(joined, joinedLength);
+                v.s = strDupN(joined, joinedLength);
             } else {
                 found = false;
             }

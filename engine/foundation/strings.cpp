@@ -30,6 +30,13 @@ char* strDup(const char* s) {
     return copy;
 }
 
+char* strDupN(const char* s, size_t n) {
+    char* copy = static_cast<char*>(heapAlloc(byteCount(n, 1)));
+    std::memcpy(copy, s, n);
+    copy[n] = 0;
+    return copy;
+}
+
 char16_t* wideStrDup(const char16_t* s) {
     if (!s) return nullptr;
     const size_t n = wideLen(s);

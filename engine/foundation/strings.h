@@ -3,11 +3,14 @@
 // on the engine heap and is freed with heapFree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Copies; null gives null.
 char* strDup(const char* s);
 char16_t* wideStrDup(const char16_t* s);
+// A copy of the first n bytes of s, NUL-terminated.
+char* strDupN(const char* s, size_t n);
 
 // Widening extends each byte with zeros (0x80..0xFF become U+0080..U+00FF).
 // A new string; null gives null.

@@ -19,6 +19,10 @@ TEST(Strings, CopiesLiveOnTheHeapAndNullStaysNull) {
     EXPECT_STREQ(copy, text);
     heapFree(copy);
 
+    char* head = strDupN("abcdef", 3);
+    EXPECT_STREQ(head, "abc");
+    heapFree(head);
+
     char* empty = strDup("");
     EXPECT_STREQ(empty, "");
     heapFree(empty);
