@@ -175,3 +175,21 @@ TEST_F(FillTest, TableHoldsTheNineRoutinesAndNothingElse) {
     EXPECT_EQ(fillRoutines[FILL_DEPTH_TEST | FILL_PERSPECTIVE | FILL_DITHER], fillPerspDitherZ);
     EXPECT_EQ(fillRoutines[FILL_TINT], fillTint);
 }
+
+TEST_F(FillTest, PolygonTallerThanTheReciprocalTableIsStillWalkedExactly) {
+    TestTexture texture(5, white);
+    TestTarget target(240, 300);
+    // 290 rows: a segment height past the 256-entry table.
+    TestPolygon tri({{10, 0}, {10, 290}, {200, 290}}, texture.get());
+    fillAffine(&tri.polygon, &target.target);
+    for (int32_t y = 0; y < 300; ++y) {
+        const auto e = target.rowExtent(y);
+        if (y >= 1 && y < 290) {
+            EXPECT_EQ(e.first, 10) << y;
+            // The right edge runs 190 columns over 290 rows.
+            EXPECT_NEAR(e.second, 10 + y * 190 / 290, 1) << y;
+        } else if (y >= 290) {
+            EXPECT_EQ(e.first, -1) << y;
+        }
+    }
+}
