@@ -5,7 +5,10 @@
 #include "engine/render3d/fixed_math.h"
 #include "engine/render3d/texture.h"
 
-#if defined(__SSE2__)
+// The vector unit draws eight pixels at a time; QUILLON_NO_SIMD keeps the
+// plain loops, which draw exactly the same pixels.
+#if defined(__SSE2__) && !defined(QUILLON_NO_SIMD)
+#define QUILLON_SPAN_SIMD 1
 #include <emmintrin.h>
 #endif
 
@@ -24,13 +27,23 @@ inline int32_t m16(int32_t x, int32_t y) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x) * y >> 16)));
 }
 
-}  // namespace
-
-namespace {
+// The reciprocal's steps as they are, every product cut to 32 bits.
+int32_t reciprocalExact(int32_t a) {
+    const int32_t n = countLeadingZeros(static_cast<uint32_t>(a));
+    const int32_t s = static_cast<int32_t>(3u << n);
+    int32_t e = m16(s, a);
+    int32_t x = m16(s, 0x200000);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t t = static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e));
+        x = m16(t, x);
+        e = m16(t, e);
+    }
+    return m16(static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e)), x);
+}
 
 // From 128 on every intermediate value of the reciprocal is positive and
-// below 2^31, so keeping the low 32 bits changes nothing and is skipped;
-// the span routines call this form inline.
+// below 2^31, so cutting to 32 bits changes nothing and is skipped; the
+// span routines call this form inline, once per 8 pixels.
 inline int32_t reciprocalFast(int32_t a) {
     const int32_t n = __builtin_clz(static_cast<uint32_t>(a)) - 1;
     const int64_t s = int64_t{3} << n;
@@ -48,30 +61,11 @@ inline int32_t reciprocalFast(int32_t a) {
     return static_cast<int32_t>(((0x20000 - e) * x) >> 16);
 }
 
-int32_t reciprocalExact(int32_t a);
-
 inline int32_t spanReciprocal(int32_t a) { return a >= 128 ? reciprocalFast(a) : reciprocalExact(a); }
 
 }  // namespace
 
 int32_t fixedReciprocal(int32_t a) { return spanReciprocal(a); }
-
-namespace {
-
-int32_t reciprocalExact(int32_t a) {
-    const int32_t n = countLeadingZeros(static_cast<uint32_t>(a));
-    const int32_t s = static_cast<int32_t>(3u << n);
-    int32_t e = m16(s, a);
-    int32_t x = m16(s, 0x200000);
-    for (int i = 0; i < 3; ++i) {
-        const int32_t t = static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e));
-        x = m16(t, x);
-        e = m16(t, e);
-    }
-    return m16(static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e)), x);
-}
-
-}  // namespace
 
 namespace {
 
@@ -115,7 +109,7 @@ inline void texturedPixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, 
     }
 }
 
-#if defined(__SSE2__)
+#if defined(QUILLON_SPAN_SIMD)
 // The values of eight neighbouring pixels: lanes 0 to 3 of the first
 // vector are pixels 0 to 3, of the second pixels 4 to 7.
 struct Lanes8 {
@@ -189,7 +183,7 @@ template <int K, bool Z, bool Dither>
 void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du, uint32_t v,
                uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
     int32_t i = 0;
-#if defined(__SSE2__)
+#if defined(QUILLON_SPAN_SIMD)
     if (n >= 8) {
         const uint32_t oe = Dither ? first : 0, oo = Dither ? second : 0;
         Lanes8 l{spread(u, du, oe, oo), {}, spread(v, dv, oe, oo), {}, spread(z, dz, 0, 0), {}};
@@ -294,7 +288,7 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
     if (column & 1) exactPixel();
     if (remaining >= 8) {
         PerspPoint cur = perspPoint(w, uw, vw);
-#if defined(__SSE2__)
+#if defined(QUILLON_SPAN_SIMD)
         // The block's values as (z, u, v) vectors; the eight pixel lanes are
         // spread from them without leaving the vector unit.
         __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
@@ -318,7 +312,6 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
             current = next;
             remaining -= 8;
         }
-        (void)cur;
 #else
         for (int32_t blocks = remaining >> 3; blocks > 0; --blocks) {
             const uint32_t wa = w + 8 * dw, uwa = uw + 8 * duw, vwa = vw + 8 * dvw;
@@ -339,7 +332,6 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
     }
     while (remaining > 0) exactPixel();
 }
-
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
               uint16_t tintMask, uint16_t tintColour) {

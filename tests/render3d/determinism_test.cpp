@@ -1,5 +1,6 @@
-// The same seeded frame twice gives the same pixels, and a build of the
-// renderer without optimisation draws exactly what the optimised one does.
+// The same seeded frame twice gives the same pixels, and builds of the
+// renderer without optimisation or without the vector unit draw exactly
+// what the optimised one does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,13 +16,27 @@ TEST(Determinism, SameFrameTwice) {
     EXPECT_EQ(rtest::renderChecksum(), first);
 }
 
-TEST(Determinism, UnoptimisedBuildDrawsTheSameFrame) {
-    const std::string program = std::string(QUILLON_BIN_DIR) + "/quillon_render_checksum_O0";
+namespace {
+
+// The checksum another build of the renderer prints.
+bool checksumOf(const char* name, unsigned int* value) {
+    const std::string program = std::string(QUILLON_BIN_DIR) + "/" + name;
     FILE* pipe = popen(program.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    if (!pipe) return false;
+    const int read = std::fscanf(pipe, "%x", value);
+    return pclose(pipe) == 0 && read == 1;
+}
+
+}  // namespace
+
+TEST(Determinism, UnoptimisedBuildDrawsTheSameFrame) {
     unsigned int other = 0;
-    const int read = std::fscanf(pipe, "%x", &other);
-    ASSERT_EQ(pclose(pipe), 0) << program;
-    ASSERT_EQ(read, 1);
+    ASSERT_TRUE(checksumOf("quillon_render_checksum_O0", &other));
+    EXPECT_EQ(other, rtest::renderChecksum());
+}
+
+TEST(Determinism, PlainLoopsDrawWhatTheVectorUnitDraws) {
+    unsigned int other = 0;
+    ASSERT_TRUE(checksumOf("quillon_render_checksum_scalar", &other));
     EXPECT_EQ(other, rtest::renderChecksum());
 }
