@@ -24,6 +24,14 @@ void* heapAllocAligned(size_t size, size_t alignment);
 // Ends the program the way an allocation failure does.
 [[noreturn]] void heapOutOfMemory();
 
+// The size in bytes of `count` elements of `elementSize` bytes for
+// heapAlloc; a size that does not fit in 32 bits ends the program like any
+// request the system cannot meet, instead of wrapping into a small block.
+inline int32_t heapArrayBytes(size_t count, size_t elementSize) {
+    if (elementSize != 0 && count > static_cast<size_t>(INT32_MAX) / elementSize) heapOutOfMemory();
+    return static_cast<int32_t>(count * elementSize);
+}
+
 constexpr int32_t HEAP_CLASS_COUNT = 8;
 constexpr int32_t HEAP_LARGE_SIZE = 128;  // this size and above: system heap
 constexpr int32_t HEAP_BLOCKS_PER_CHUNK = 64;

@@ -71,7 +71,7 @@ void LocalTextTable::addLine(const char* line, const char* end) {
     const char* open = static_cast<const char*>(std::memchr(colon, '"', static_cast<size_t>(end - colon)));
     if (open) {
         // The text is never longer than the rest of the line.
-        text = static_cast<char16_t*>(heapAlloc(static_cast<int32_t>((end - open) * 2)));
+        text = static_cast<char16_t*>(heapAlloc(heapArrayBytes(static_cast<size_t>(end - open), sizeof(char16_t))));
         int32_t n = 0;
         for (const char* p = open + 1; p < end && *p != '"'; ++p) {
             if (*p == '\\') {
@@ -84,7 +84,7 @@ void LocalTextTable::addLine(const char* line, const char* end) {
         text[n] = 0;
     }
     entries = static_cast<LocalTextEntry*>(
-        heapRealloc(entries, (count + 1) * static_cast<int32_t>(sizeof(LocalTextEntry))));
+        heapRealloc(entries, heapArrayBytes(static_cast<size_t>(count) + 1, sizeof(LocalTextEntry))));
     entries[count++] = {id, text};
 }
 

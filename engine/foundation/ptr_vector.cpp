@@ -11,9 +11,7 @@ inline void* entryPointer(const KeyedPtr& entry) { return entry.pointer; }
 
 template <class Entry>
 Entry* resizeEntries(Entry* buffer, int32_t count) {
-    const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(Entry));
-    if (bytes > INT32_MAX) heapOutOfMemory();
-    return static_cast<Entry*>(heapRealloc(buffer, static_cast<int32_t>(bytes)));
+    return static_cast<Entry*>(heapRealloc(buffer, heapArrayBytes(static_cast<size_t>(count), sizeof(Entry))));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ bool scanDecimal(const char* p, const char* end, int32_t* out) {
 // 16-bit copy with each byte sign-extended, as the script getters give it.
 char16_t* signExtendedWide(const char* s) {
     const size_t n = std::strlen(s);
-    char16_t* w = static_cast<char16_t*>(heapAlloc(static_cast<int32_t>((n + 1) * sizeof(char16_t))));
+    char16_t* w = static_cast<char16_t*>(heapAlloc(heapArrayBytes(n + 1, sizeof(char16_t))));
     for (size_t i = 0; i <= n; ++i)
         w[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(s[i])));
     return w;
@@ -123,7 +123,8 @@ int32_t ScriptKey::add(const ScriptValue& value) {
     }
     if (length == capacity) {
         const int32_t grown = growCapacity(capacity);
-        values = static_cast<ScriptValue*>(heapRealloc(values, grown * static_cast<int32_t>(sizeof(ScriptValue))));
+        values = static_cast<ScriptValue*>(
+            heapRealloc(values, heapArrayBytes(static_cast<size_t>(grown), sizeof(ScriptValue))));
         capacity = grown;
     }
     values[length++] = value;

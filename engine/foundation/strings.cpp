@@ -12,13 +12,8 @@ size_t wideLen(const char16_t* s) {
     return n;
 }
 
-// Both lengths come from strings already in memory, so only a string of
-// 2 GiB or more could fail the size test; it ends like any failed request.
-int32_t byteCount(size_t units, size_t unitSize) {
-    const size_t bytes = (units + 1) * unitSize;
-    if (bytes > static_cast<size_t>(INT32_MAX)) heapOutOfMemory();
-    return static_cast<int32_t>(bytes);
-}
+// Units of a copy with its terminator.
+int32_t byteCount(size_t units, size_t unitSize) { return heapArrayBytes(units + 1, unitSize); }
 
 }  // namespace
 

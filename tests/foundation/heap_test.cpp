@@ -221,6 +221,15 @@ TEST(EngineHeapDeathTest, OutOfMemoryEndsWithCodeZero) {
             std::exit(3);
         },
         testing::ExitedWithCode(0), "");
+    // An array size past 32 bits ends the same way instead of wrapping.
+    EXPECT_EQ(heapArrayBytes(10, 16), 160);
+    EXPECT_EQ(heapArrayBytes(0x7FFFFFFF, 1), 0x7FFFFFFF);
+    EXPECT_EXIT(
+        {
+            heapArrayBytes(0x10000001u, 16);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(GlobalHeap, OperatorsForwardAndKeepAlignment) {
