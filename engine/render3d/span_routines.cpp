@@ -161,19 +161,6 @@ inline void group8(uint16_t* col, uint16_t* dep, const uint16_t* texels, const L
         _mm_storeu_si128(colVec, tex);
     }
 }
-// Lanes q, q + s, q + 2s, q + 3s (and the next four) of channel C of the
-// vectors, plus the dither offsets when given.
-template <int C>
-inline void spreadChannel(__m128i base, __m128i step, __m128i& lo, __m128i& hi, const __m128i* offsets) {
-    const __m128i b = _mm_shuffle_epi32(base, _MM_SHUFFLE(C, C, C, C));
-    const __m128i s = _mm_shuffle_epi32(step, _MM_SHUFFLE(C, C, C, C));
-    const __m128i s2 = _mm_add_epi32(s, s);
-    const __m128i oddLanes = _mm_setr_epi32(0, -1, 0, -1);
-    const __m128i highLanes = _mm_setr_epi32(0, 0, -1, -1);
-    lo = _mm_add_epi32(b, _mm_add_epi32(_mm_and_si128(s, oddLanes), _mm_and_si128(s2, highLanes)));
-    if (offsets) lo = _mm_add_epi32(lo, *offsets);
-    hi = _mm_add_epi32(lo, _mm_add_epi32(s2, s2));
-}
 #endif
 
 // n pixels whose values run linearly from (u, v, z) by (du, dv, dz); the
@@ -290,7 +277,7 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
         PerspPoint cur = perspPoint(w, uw, vw);
 #if defined(QUILLON_SPAN_SIMD)
         // The block's values as (z, u, v) vectors; the eight pixel lanes are
-        // spread from them without leaving the vector unit.
+        // made from them without leaving the vector unit.
         __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
         const __m128i offsets = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(first),
                                                static_cast<int>(second));
@@ -299,10 +286,25 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
             const PerspPoint ahead = perspPoint(wa, uwa, vwa);
             const __m128i next = _mm_setr_epi32(static_cast<int>(ahead.z), static_cast<int>(ahead.u), static_cast<int>(ahead.v), 0);
             const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(next, current), 3);
+            // Pixels 0 to 3 as (z, u, v) rows, turned into one vector per
+            // value; pixels 4 to 7 lie four steps further on.
+            const __m128i p1 = _mm_add_epi32(current, steps);
+            const __m128i p2 = _mm_add_epi32(p1, steps);
+            const __m128i p3 = _mm_add_epi32(p2, steps);
+            const __m128i zu01 = _mm_unpacklo_epi32(current, p1), zu23 = _mm_unpacklo_epi32(p2, p3);
+            const __m128i v01 = _mm_unpackhi_epi32(current, p1), v23 = _mm_unpackhi_epi32(p2, p3);
+            const __m128i four = _mm_slli_epi32(steps, 2);
             Lanes8 l;
-            spreadChannel<0>(current, steps, l.z0, l.z1, nullptr);
-            spreadChannel<1>(current, steps, l.u0, l.u1, Dither ? &offsets : nullptr);
-            spreadChannel<2>(current, steps, l.v0, l.v1, Dither ? &offsets : nullptr);
+            l.z0 = _mm_unpacklo_epi64(zu01, zu23);
+            l.u0 = _mm_unpackhi_epi64(zu01, zu23);
+            l.v0 = _mm_unpacklo_epi64(v01, v23);
+            if (Dither) {
+                l.u0 = _mm_add_epi32(l.u0, offsets);
+                l.v0 = _mm_add_epi32(l.v0, offsets);
+            }
+            l.z1 = _mm_add_epi32(l.z0, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
+            l.u1 = _mm_add_epi32(l.u0, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
+            l.v1 = _mm_add_epi32(l.v0, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
             group8<K, Z>(col, dep, texels, l);
             col += 8;
             dep += 8;

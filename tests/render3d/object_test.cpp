@@ -127,7 +127,7 @@ protected:
     std::vector<std::unique_ptr<Object3D>> objects;
 };
 
-constexpr uint16_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F, WHITE = 0xFFFF;
+constexpr uint16_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F;
 
 }  // namespace
 
