@@ -344,7 +344,33 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
     const uint16_t* dep = depthRow + column;
     const uint32_t dz = spanStep(z0, z1, r);
     uint32_t z = static_cast<uint32_t>(z0);
-    for (int32_t i = 0; i < width; ++i) {
+    int32_t i = 0;
+#if defined(QUILLON_SPAN_SIMD)
+    if (width >= 8) {
+        __m128i za = spread(z, dz, 0, 0);
+        __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(static_cast<int>(4 * dz)));
+        const __m128i dz8 = _mm_set1_epi32(static_cast<int>(8 * dz));
+        const __m128i bias32 = _mm_set1_epi32(0x8000);
+        const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i mask = _mm_set1_epi16(static_cast<short>(tintMask));
+        const __m128i colour = _mm_set1_epi16(static_cast<short>(tintColour));
+        for (; i + 8 <= width; i += 8) {
+            // The same biased compare as the depth-tested spans.
+            const __m128i d16 = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 9), bias32),
+                                                _mm_sub_epi32(_mm_srli_epi32(zb, 9), bias32));
+            const __m128i cells = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i)), bias16);
+            const __m128i pass = _mm_cmpgt_epi16(cells, d16);
+            __m128i* pixels = reinterpret_cast<__m128i*>(col + i);
+            const __m128i old = _mm_loadu_si128(pixels);
+            const __m128i tinted = _mm_or_si128(colour, _mm_and_si128(old, mask));
+            _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(pass, tinted), _mm_andnot_si128(pass, old)));
+            za = _mm_add_epi32(za, dz8);
+            zb = _mm_add_epi32(zb, dz8);
+        }
+        z += static_cast<uint32_t>(i) * dz;
+    }
+#endif
+    for (; i < width; ++i) {
         if ((z >> 9) < dep[i]) col[i] = static_cast<uint16_t>(tintColour | (col[i] & tintMask));
         z += dz;
     }
