@@ -1,0 +1,125 @@
+#include "engine/gfx2d/blit.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "engine/frame/display_object.h"
+#include "engine/frame/surface.h"
+#include "engine/gfx2d/blit_pixel.h"
+#include "engine/gfx2d/blit_zoom.h"
+#include "engine/gfx2d/image.h"
+#include "engine/gfx2d/sprite.h"
+#include "engine/gfx2d/sprite_definition.h"
+
+namespace blit {
+
+bool frameSource(Sprite& sprite, FrameSource* source) {
+    const SpriteDefinition* definition = sprite.definition;
+    const Image* image = definition ? definition->image : nullptr;
+    if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return false;
+    if ((sprite.flags & ALPHA_PIXEL) && !image->alpha) sprite.flags &= ~ALPHA_PIXEL;
+    if (sprite.frameOffset < 0 || sprite.frameOffset % image->width != 0) return false;
+    const int32_t firstRow = sprite.frameOffset / image->width;
+    if (firstRow >= image->height) return false;
+    source->pixels = image->pixels + sprite.frameOffset;
+    source->alpha = image->alpha ? image->alpha + sprite.frameOffset : nullptr;
+    source->stride = image->width;
+    source->width = sprite.frameWidth < image->width ? sprite.frameWidth : image->width;
+    const int32_t rowsLeft = image->height - firstRow;
+    source->height = sprite.frameHeight < rowsLeft ? sprite.frameHeight : rowsLeft;
+    return source->width > 0 && source->height > 0;
+}
+
+}  // namespace blit
+
+namespace {
+
+using namespace blit;
+
+// One row loop per rule; the destination steps 2 bytes per pixel.
+template <class Rule>
+void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
+              const uint16_t* src, const uint8_t* alpha, int32_t stride) {
+    for (int32_t r = 0; r < h; ++r) {
+        uint16_t* d = surface.pixelAt(col0, row0 + r);
+        const uint16_t* s = src + static_cast<intptr_t>(r) * stride;
+        if constexpr (Rule::usesPixelAlpha) {
+            const uint8_t* pa = alpha + static_cast<intptr_t>(r) * stride;
+            for (int32_t i = 0; i < w; ++i) rule.apply(d[i], s[i], pa[i]);
+        } else {
+            for (int32_t i = 0; i < w; ++i) rule.apply(d[i], s[i], 0);
+        }
+    }
+}
+
+// The plain copy is the common full-screen case: one memcpy per row.
+template <>
+void blitRows<Copy>(const Copy&, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
+                    const uint16_t* src, const uint8_t*, int32_t stride) {
+    for (int32_t r = 0; r < h; ++r)
+        std::memcpy(surface.pixelAt(col0, row0 + r), src + static_cast<intptr_t>(r) * stride,
+                    static_cast<size_t>(w) * 2);
+}
+
+}  // namespace
+
+void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
+    FrameSource frame;
+    if (!frameSource(sprite, &frame)) return;
+
+    const Anchor shift = anchorShift(sprite.flags, sprite.frameWidth, sprite.frameHeight);
+    const int32_t left = sprite.x - clip.originX + shift.dx;
+    const int32_t top = sprite.y - clip.originY + shift.dy;
+
+    const int32_t row0 = clip.top > top ? clip.top : top;
+    const int32_t row1 = clip.bottom < top + frame.height ? clip.bottom : top + frame.height;
+    const int32_t col0 = clip.left > left ? clip.left : left;
+    const int32_t col1 = clip.right < left + frame.width ? clip.right : left + frame.width;
+    if (row0 >= row1 || col0 >= col1) return;
+
+    uint32_t mode = sprite.flags & BLIT_MODE_MASK;
+    // Full layer alpha draws as the mode without it. Darkening by both
+    // alphas keeps its rule, so at full layer alpha it darkens by the pixel
+    // alpha alone instead of vanishing.
+    if ((mode & ALPHA_LAYER) && sprite.alpha == 32 && mode != (BLT_DARKEN | ALPHA_LAYER | ALPHA_PIXEL))
+        mode &= ~ALPHA_LAYER;
+
+    const intptr_t offset = static_cast<intptr_t>(row0 - top) * frame.stride + (col0 - left);
+    const uint16_t* src = frame.pixels + offset;
+    const uint8_t* alpha = frame.alpha ? frame.alpha + offset : nullptr;
+    withModeRule(mode, sprite.alpha, [&](const auto& rule) {
+        using Rule = std::decay_t<decltype(rule)>;
+        if constexpr (Rule::usesPixelAlpha) {
+            if (!alpha) return;
+        }
+        blitRows(rule, surface, col0, row0, col1 - col0, row1 - row0, src, alpha, frame.stride);
+    });
+}
+
+BlitClip makeBlitClip(const DisplayObject& object, const Surface& surface) {
+    BlitClip clip;
+    clip.originX = object.offsetX - object.x;
+    clip.originY = object.offsetY - object.y;
+    clip.left = object.x > surface.clip.left ? object.x : surface.clip.left;
+    clip.top = object.y > surface.clip.top ? object.y : surface.clip.top;
+    const int32_t right = object.x + object.width;
+    const int32_t bottom = object.y + object.height;
+    clip.right = right < surface.clip.right ? right : surface.clip.right;
+    clip.bottom = bottom < surface.clip.bottom ? bottom : surface.clip.bottom;
+    return clip;
+}
+
+void drawSprite(DisplayObject* object, Surface& surface, Sprite& sprite, const BlitClip* clip) {
+    BlitClip own;
+    if (!clip) {
+        if (!object) return;
+        own = makeBlitClip(*object, surface);
+        clip = &own;
+    }
+    switch (sprite.flags & RZ_MASK) {
+        case 0: blitSprite(surface, sprite, *clip); break;
+        case RZ_ZOOMED: blitSpriteZoomed(surface, sprite, *clip); break;
+        case RZ_ROTOZOOMED: blitSpriteRotoZoomed(surface, sprite, *clip); break;
+        default: break;
+    }
+}
