@@ -27,3 +27,8 @@ class StaticModel : public GameObject {
 public:
     int32_t update(Scene* scene, Renderer* renderer) override { return 1; }
 };
+
+// The blink of tinted items: every 4 calls the tint colour steps between
+// its full value and a darker one.
+// Only the three item tint masks blink; other objects just count.
+void blinkObjectTint(GameObject* object);
