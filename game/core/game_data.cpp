@@ -5,53 +5,6 @@
 
 namespace {
 
-constexpr const char* RACE_FOLDER = "race\\";
-
-// One race\ file, read token by token; at the first missing token every
-// later read fails, so a reader can stop wherever it notices.
-class TokenFile {
-public:
-    explicit TokenFile(const char* name) { found_ = readTextFile(RACE_FOLDER, name, &text_, &length_) != 0; }
-    ~TokenFile() { freeTextBuffer(&text_); }
-    TokenFile(const TokenFile&) = delete;
-    TokenFile& operator=(const TokenFile&) = delete;
-
-    bool found() const { return found_; }
-    bool text(char* out, int32_t size) {
-        char token[TOKEN_SIZE];
-        if (!ok_ || !(ok_ = nextQuoted(text_, length_, &pos_, token) != 0)) return false;
-        copyName(out, size, token);
-        return true;
-    }
-    bool integer(int32_t& out) {
-        int32_t v;
-        if (!ok_ || !(ok_ = nextQuotedInt(text_, length_, &pos_, &v) != 0)) return false;
-        out = v;
-        return true;
-    }
-    // A number that later indexes a table is stored only when it lies in
-    // range; the read goes on either way.
-    bool integerIn(int32_t& out, int32_t low, int32_t high) {
-        int32_t v = out;
-        if (!integer(v)) return false;
-        if (v >= low && v <= high) out = v;
-        return true;
-    }
-    bool decimal(float& out) {
-        float v;
-        if (!ok_ || !(ok_ = nextQuotedFloat(text_, length_, &pos_, &v) != 0)) return false;
-        out = v;
-        return true;
-    }
-
-private:
-    char* text_ = nullptr;
-    int32_t length_ = 0;
-    int32_t pos_ = 0;
-    bool found_ = false;
-    bool ok_ = true;
-};
-
 const char* const RACE_DESCRIPTIONS[RACE_COUNT] = {
     "Simple one-plane track \nfor beginners.",
     "Consists of two vertical tubes -\nnothing more.",
@@ -91,7 +44,7 @@ const char* const SHIP_DESCRIPTIONS[SHIP_COUNT] = {
 }  // namespace
 
 void GameManager::loadSetup() {
-    TokenFile f("setup.txt");
+    RaceTextFile f("setup.txt");
     if (!f.found()) return;
     int32_t dropped = 0;
     float tube0 = 0.0f, tube1 = 0.0f;
@@ -112,7 +65,7 @@ void GameManager::loadSetup() {
 }
 
 void GameManager::loadCareerTable() {
-    TokenFile f("career.txt");
+    RaceTextFile f("career.txt");
     for (RaceCost& c : careerCosts)
         if (!f.integer(c.entryFee) || !f.integer(c.prize)) return;
     for (ShipCost& c : shipCosts)
@@ -120,7 +73,7 @@ void GameManager::loadCareerTable() {
 }
 
 void GameManager::loadShipData() {
-    TokenFile f("shipdata.txt");
+    RaceTextFile f("shipdata.txt");
     for (ShipDataRow& row : shipData) {
         if (!f.text(row.name, NAME_SIZE) || !f.decimal(row.maxSpeed) || !f.decimal(row.acceleration) ||
             !f.decimal(row.drag) || !f.decimal(row.steeringRate) || !f.integer(row.speedRating) ||
@@ -130,7 +83,7 @@ void GameManager::loadShipData() {
 }
 
 void GameManager::loadDriverNames() {
-    TokenFile f("names.txt");
+    RaceTextFile f("names.txt");
     for (char* name : driverNames)
         if (!f.text(name, NAME_SIZE)) return;
 }

@@ -1,5 +1,7 @@
 #include "game/core/game_manager.h"
 
+#include "game/core/text_reader.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -45,16 +47,6 @@ namespace {
 [[maybe_unused]] const bool constructedAtStart = (constructGameManager(), true);
 
 }  // namespace
-
-void copyName(char* out, int32_t size, const char* text) {
-    int32_t n = 0;
-    if (text)
-        while (n < size - 1 && text[n]) {
-            out[n] = text[n];
-            ++n;
-        }
-    out[n] = 0;
-}
 
 void GameManager::initProfiles() {
     loadSetup();

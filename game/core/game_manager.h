@@ -209,6 +209,3 @@ void constructGameManager();
 // Runs the destructor once (deleting any screens still owned); a second
 // call does nothing.
 void destroyGameManager();
-
-// Bounded copy: at most size - 1 bytes and the NUL.
-void copyName(char* out, int32_t size, const char* text);

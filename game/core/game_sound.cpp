@@ -41,38 +41,34 @@ void GameManager::initSound() {
 void GameManager::loadSoundList() {
     for (char* entry : musicFiles) entry[0] = 0;
     for (char* entry : soundFiles) entry[0] = 0;
-    char* text = nullptr;
-    int32_t length = 0;
-    if (!readTextFile("race\\", "sounds.txt", &text, &length)) return;
-    int32_t pos = 0;
+    RaceTextFile f("sounds.txt");
+    if (!f.found()) return;
     char token[TOKEN_SIZE];
     // Every name the file lists is read, so that the tokens after a list
     // longer than ours still land in their places; only the first ones fit.
     auto readList = [&](int32_t& count, char (*list)[PATH_SIZE], int32_t size, const char* prefix) {
         int32_t listed = 0;
-        if (!nextQuotedInt(text, length, &pos, &listed)) return false;
+        if (!f.integer(listed)) return false;
         count = countInList(listed, size);
         for (int32_t i = 0; i < listed; ++i) {
-            if (!nextQuoted(text, length, &pos, token)) return false;
+            if (!f.text(token, TOKEN_SIZE)) return false;
             if (i < size) joinPath(list[i], prefix, token);
         }
         return true;
     };
-    bool complete = readList(musicCount, musicFiles, MUSIC_LIST_SIZE, "music\\") &&
-                    readList(soundCount, soundFiles, SOUND_LIST_SIZE, "sounds\\");
-    if (complete) {
-        preloadSounds();
-        for (char* engine : engineSoundFiles) {
-            if (!(complete = nextQuoted(text, length, &pos, token) != 0)) break;
-            joinPath(engine, "sounds\\cars\\", token);
-        }
+    if (!readList(musicCount, musicFiles, MUSIC_LIST_SIZE, "music\\") ||
+        !readList(soundCount, soundFiles, SOUND_LIST_SIZE, "sounds\\"))
+        return;
+    preloadSounds();
+    for (char* engine : engineSoundFiles) {
+        if (!f.text(token, TOKEN_SIZE)) return;
+        joinPath(engine, "sounds\\cars\\", token);
     }
-    for (int32_t r = 0; complete && r < RACE_COUNT; ++r) {
-        if (!(complete = nextQuoted(text, length, &pos, token) != 0)) break;
+    for (int32_t r = 0; r < RACE_COUNT; ++r) {
+        if (!f.text(token, TOKEN_SIZE)) return;
         joinPath(raceSoundFiles[r], "sounds\\tracks\\", token);
         copyName(raceSoundNames[r], PATH_SIZE, token);
     }
-    freeTextBuffer(&text);
 }
 
 void GameManager::preloadSounds() {

@@ -97,3 +97,29 @@ int32_t floatToFixed16(float value) {
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+
+RaceTextFile::RaceTextFile(const char* name) { found_ = readTextFile("race\\", name, &text_, &length_) != 0; }
+
+bool RaceTextFile::text(char* out, int32_t size) {
+    char token[TOKEN_SIZE];
+    if (!ok_ || !(ok_ = nextQuoted(text_, length_, &pos_, token) != 0)) return false;
+    copyName(out, size, token);
+    return true;
+}
+
+bool RaceTextFile::integerIn(int32_t& out, int32_t low, int32_t high) {
+    int32_t v = out;
+    if (!integer(v)) return false;
+    if (v >= low && v <= high) out = v;
+    return true;
+}
+
+void copyName(char* out, int32_t size, const char* text) {
+    int32_t n = 0;
+    if (text)
+        while (n < size - 1 && text[n]) {
+            out[n] = text[n];
+            ++n;
+        }
+    out[n] = 0;
+}
