@@ -41,8 +41,10 @@ template <class Rule>
 void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
               const uint16_t* src, const uint8_t* alpha, int32_t stride) {
     for (int32_t r = 0; r < h; ++r) {
-        uint16_t* d = surface.pixelAt(col0, row0 + r);
-        const uint16_t* s = src + static_cast<intptr_t>(r) * stride;
+        // The picture never overlaps the surface, which lets the row loops
+        // run vectorised.
+        uint16_t* __restrict d = surface.pixelAt(col0, row0 + r);
+        const uint16_t* __restrict s = src + static_cast<intptr_t>(r) * stride;
         if constexpr (Rule::usesPixelAlpha) {
             const uint8_t* pa = alpha + static_cast<intptr_t>(r) * stride;
             for (int32_t i = 0; i < w; ++i) rule.apply(d[i], s[i], pa[i]);
@@ -59,6 +61,30 @@ void blitRows<Copy>(const Copy&, const Surface& surface, int32_t col0, int32_t r
     for (int32_t r = 0; r < h; ++r)
         std::memcpy(surface.pixelAt(col0, row0 + r), src + static_cast<intptr_t>(r) * stride,
                     static_cast<size_t>(w) * 2);
+}
+
+// The colour-keyed copy, the common case of every sprite with a shape:
+// eight pixels at a time, the key lanes keeping the destination.
+typedef uint16_t Lanes __attribute__((vector_size(16)));
+
+template <>
+void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w,
+                         int32_t h, const uint16_t* src, const uint8_t*, int32_t stride) {
+    const Lanes key = {COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY};
+    for (int32_t r = 0; r < h; ++r) {
+        uint16_t* d = surface.pixelAt(col0, row0 + r);
+        const uint16_t* s = src + static_cast<intptr_t>(r) * stride;
+        int32_t i = 0;
+        for (; i + 8 <= w; i += 8) {
+            Lanes sv, dv;
+            std::memcpy(&sv, s + i, sizeof sv);
+            std::memcpy(&dv, d + i, sizeof dv);
+            const Lanes keep = reinterpret_cast<Lanes>(sv == key);
+            dv = (dv & keep) | (sv & ~keep);
+            std::memcpy(d + i, &dv, sizeof dv);
+        }
+        for (; i < w; ++i) rule.apply(d[i], s[i], 0);
+    }
 }
 
 }  // namespace

@@ -21,16 +21,15 @@ constexpr uint32_t SPREAD_MASK = 0x03E0FC1Fu;
 // Weights above 32 would overflow the channels; they count as opaque.
 inline uint32_t clampWeight(uint32_t w) { return w > 32 ? 32 : w; }
 
-// (s x w + d x (32 - w)) >> 5 per channel; w must be 0 to 32.
+// (s x w + d x (32 - w)) >> 5 per channel; w must be 0 to 32. At 32 this
+// is s exactly, so no test is needed.
 inline uint16_t blend(uint16_t s, uint16_t d, uint32_t w) {
-    if (w & 32) return s;
     const uint32_t sum = spread(s) * w + spread(d) * (32 - w);
     return unspread((sum >> 5) & SPREAD_MASK);
 }
 
-// (s x w) >> 5 per channel; w must be 0 to 32.
+// (s x w) >> 5 per channel; w must be 0 to 32 (32 gives s).
 inline uint16_t scale(uint16_t s, uint32_t w) {
-    if (w & 32) return s;
     return unspread(((spread(s) * w) >> 5) & SPREAD_MASK);
 }
 

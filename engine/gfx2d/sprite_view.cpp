@@ -8,6 +8,7 @@
 
 SpriteView::SpriteView() : sprites(8, 1, deleteAs<Sprite>) {
     flags = DO_OFFSET_REDRAW | DO_FOLLOW_SIZE | DO_FOLLOW_OFFSET;
+    visible = 1;
 }
 
 SpriteView::~SpriteView() = default;
