@@ -12,8 +12,19 @@ void GameScene::removeWithChild(GameObject* object) {
     for (GameObject* o = object; o; o = o->child) remove(o);
 }
 
+namespace {
+
+// Whether the unsorted list links the object: links that an object kept
+// after leaving a list do not count.
+bool linkedIn(const GameObject* object, const GameObject* head) {
+    return object->previous ? object->previous->next == object : head == object;
+}
+
+}  // namespace
+
 void GameScene::addUnsorted(GameObject* object) {
-    if (!object) return;
+    // A second insert of a listed object would close the list into a ring.
+    if (!object || linkedIn(object, unsortedObjects)) return;
     object->next = unsortedObjects;
     if (unsortedObjects) unsortedObjects->previous = object;
     object->previous = nullptr;
@@ -24,11 +35,9 @@ void GameScene::addUnsorted(GameObject* object) {
 }
 
 void GameScene::removeUnsorted(GameObject* object) {
-    if (!object) return;
     // Only an object the list really links is unlinked: stale links of one
     // that already left must not cut the list elsewhere.
-    const bool linked = object->previous ? object->previous->next == object : unsortedObjects == object;
-    if (!linked) return;
+    if (!object || !linkedIn(object, unsortedObjects)) return;
     if (object->previous) {
         object->previous->next = object->next;
     } else {

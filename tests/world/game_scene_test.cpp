@@ -115,6 +115,14 @@ TEST_F(GameSceneTest, UnsortedInsertionsAreNumberedPerFrameAndPrepared) {
     EXPECT_EQ(scene.drawCount, 0);
     scene.addUnsorted(c);
     EXPECT_EQ(c->listId, 1);
+    // Adding a listed object again changes nothing (and closes no ring).
+    scene.addUnsorted(a);
+    scene.addUnsorted(c);
+    EXPECT_EQ(scene.drawCount, 1);
+    EXPECT_EQ(a->listId, 1);
+    log.clear();
+    render();
+    EXPECT_EQ(log, (std::vector<std::string>{"unsorted C", "unsorted B", "unsorted A"}));
     // The unsorted list is not the scene's own list.
     EXPECT_EQ(scene.head, nullptr);
     EXPECT_EQ(a->inScene, 0);
