@@ -45,12 +45,23 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
         // run vectorised.
         uint16_t* __restrict d = surface.pixelAt(col0, row0 + r);
         const uint16_t* __restrict s = src + static_cast<intptr_t>(r) * stride;
-        if constexpr (Rule::usesPixelAlpha) {
-            const uint8_t* pa = alpha + static_cast<intptr_t>(r) * stride;
-            for (int32_t i = 0; i < w; ++i) rule.apply(d[i], s[i], pa[i]);
-        } else {
-            for (int32_t i = 0; i < w; ++i) rule.apply(d[i], s[i], 0);
+        const uint8_t* pa = Rule::usesPixelAlpha ? alpha + static_cast<intptr_t>(r) * stride : nullptr;
+        int32_t i = 0;
+        if constexpr (hasLanes<Rule>()) {
+            for (; i + 8 <= w; i += 8) {
+                Lanes sv, dv, av = splat(0);
+                std::memcpy(&sv, s + i, sizeof sv);
+                std::memcpy(&dv, d + i, sizeof dv);
+                if constexpr (Rule::usesPixelAlpha) {
+                    ByteLanes bytes;
+                    std::memcpy(&bytes, pa + i, sizeof bytes);
+                    av = __builtin_convertvector(bytes, Lanes);
+                }
+                dv = rule.apply8(dv, sv, av);
+                std::memcpy(d + i, &dv, sizeof dv);
+            }
         }
+        for (; i < w; ++i) rule.apply(d[i], s[i], Rule::usesPixelAlpha ? pa[i] : 0);
     }
 }
 
@@ -65,12 +76,10 @@ void blitRows<Copy>(const Copy&, const Surface& surface, int32_t col0, int32_t r
 
 // The colour-keyed copy, the common case of every sprite with a shape:
 // eight pixels at a time, the key lanes keeping the destination.
-typedef uint16_t Lanes __attribute__((vector_size(16)));
-
 template <>
 void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w,
                          int32_t h, const uint16_t* src, const uint8_t*, int32_t stride) {
-    const Lanes key = {COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY, COLOUR_KEY};
+    const Lanes key = splat(COLOUR_KEY);
     for (int32_t r = 0; r < h; ++r) {
         uint16_t* d = surface.pixelAt(col0, row0 + r);
         const uint16_t* s = src + static_cast<intptr_t>(r) * stride;

@@ -57,6 +57,26 @@ inline uint16_t half(uint16_t s, uint16_t d) {
     return static_cast<uint16_t>(((s >> 1) & 0x7BEF) + ((d >> 1) & 0x7BEF));
 }
 
+// Eight pixels (or eight weights) side by side. Each channel times a
+// weight of 0 to 32 fits in a 16-bit lane, so the blend runs lane by lane.
+typedef uint16_t Lanes __attribute__((vector_size(16)));
+typedef uint8_t ByteLanes __attribute__((vector_size(8)));
+
+inline Lanes splat(uint16_t v) { return Lanes{v, v, v, v, v, v, v, v}; }
+
+inline Lanes blend8(Lanes s, Lanes d, Lanes w) {
+    const Lanes v = splat(32) - w;
+    const Lanes r = (((s >> 11) * w + (d >> 11) * v) >> 5) << 11;
+    const Lanes g = ((((s >> 5) & 63) * w + ((d >> 5) & 63) * v) >> 5) << 5;
+    const Lanes b = ((s & 31) * w + (d & 31) * v) >> 5;
+    return r | g | b;
+}
+
+inline Lanes clampWeight8(Lanes w) {
+    const Lanes max = splat(32);
+    return w > max ? max : w;
+}
+
 // Every rule: apply(d, s, pa) with d the destination pixel, s the source
 // and pa its alpha-plane value (read only when usesPixelAlpha). `a` is the
 // sprite's layer alpha, already limited to 32.
@@ -64,29 +84,50 @@ struct Copy {
     static constexpr bool usesPixelAlpha = false;
     void apply(uint16_t& d, uint16_t s, uint32_t) const { d = s; }
 };
+// The blends also have an eight-pixel form, apply8 (d, s, pa): pa holds
+// the alpha-plane values of the eight pixels when usesPixelAlpha.
 struct LayerAlpha {
     static constexpr bool usesPixelAlpha = false;
+    static constexpr bool hasLanes = true;
     uint32_t a;
     void apply(uint16_t& d, uint16_t s, uint32_t) const { d = blend(s, d, a); }
+    Lanes apply8(Lanes d, Lanes s, Lanes) const { return blend8(s, d, splat(static_cast<uint16_t>(a))); }
 };
 struct PixelAlpha {
     static constexpr bool usesPixelAlpha = true;
+    static constexpr bool hasLanes = true;
     void apply(uint16_t& d, uint16_t s, uint32_t pa) const { d = blend(s, d, clampWeight(pa)); }
+    Lanes apply8(Lanes d, Lanes s, Lanes pa) const { return blend8(s, d, clampWeight8(pa)); }
 };
 struct BothAlphas {
     static constexpr bool usesPixelAlpha = true;
+    static constexpr bool hasLanes = true;
     uint32_t a;
     void apply(uint16_t& d, uint16_t s, uint32_t pa) const { d = blend(s, d, (clampWeight(pa) * a) >> 5); }
+    Lanes apply8(Lanes d, Lanes s, Lanes pa) const {
+        return blend8(s, d, (clampWeight8(pa) * splat(static_cast<uint16_t>(a))) >> 5);
+    }
 };
 // Any rule, skipping COLOUR_KEY source pixels.
 template <class Rule>
 struct Keyed {
     static constexpr bool usesPixelAlpha = Rule::usesPixelAlpha;
+    static constexpr bool hasLanes = Rule::hasLanes;
     Rule rule;
     void apply(uint16_t& d, uint16_t s, uint32_t pa) const {
         if (s != COLOUR_KEY) rule.apply(d, s, pa);
     }
+    Lanes apply8(Lanes d, Lanes s, Lanes pa) const {
+        const Lanes keep = reinterpret_cast<Lanes>(s == splat(COLOUR_KEY));
+        return (d & keep) | (rule.apply8(d, s, pa) & ~keep);
+    }
 };
+// Rules without an eight-pixel form.
+template <class Rule>
+constexpr bool hasLanes() {
+    if constexpr (requires { Rule::hasLanes; }) return Rule::hasLanes;
+    else return false;
+}
 // Copy with a colour key, written as a select so it vectorises.
 struct KeyedCopy {
     static constexpr bool usesPixelAlpha = false;

@@ -27,6 +27,12 @@ struct Canvas {
         std::mt19937 rng(seed);
         for (uint16_t& p : pixels) p = static_cast<uint16_t>(rng());
     }
+    // All black, the clip the whole canvas.
+    static Canvas black(int32_t w, int32_t h) {
+        Canvas c(w, h, Rect{0, 0, w, h}, 0);
+        std::fill(c.pixels.begin(), c.pixels.end(), 0);
+        return c;
+    }
     Surface surface() {
         return Surface{16, 2, width * 2, reinterpret_cast<uint8_t*>(pixels.data()), clip};
     }
@@ -50,6 +56,22 @@ inline Image* randomImage(int32_t w, int32_t h, bool withAlpha, uint32_t seed) {
         image->pixels[i] = interestingPixel(rng);
         if (withAlpha) image->alpha[i] = static_cast<uint8_t>(rng() % 33);
     }
+    return image;
+}
+
+// A picture of one colour.
+inline Image* solidImage(int32_t w, int32_t h, uint16_t colour, bool withAlpha = false) {
+    Image* image = new Image;
+    image->allocate(w, h, withAlpha);
+    for (int32_t i = 0; i < w * h; ++i) image->pixels[i] = colour;
+    return image;
+}
+
+// A picture whose pixel i is i + 1, so every pixel tells where it came from.
+inline Image* countingImage(int32_t w, int32_t h, bool withAlpha = false) {
+    Image* image = new Image;
+    image->allocate(w, h, withAlpha);
+    for (int32_t i = 0; i < w * h; ++i) image->pixels[i] = static_cast<uint16_t>(i + 1);
     return image;
 }
 

@@ -91,14 +91,10 @@ TEST(BlitSprite, AnchorsPlaceTheFrame) {
     // A centred sprite 5 wide at x 10 covers columns 8 to 12; 4 wide, 8 to 11.
     for (const auto& [w, first, last] : {std::tuple{5, 8, 12}, std::tuple{4, 8, 11}}) {
         Sprite sprite;
-        Image* image = new Image;
-        image->allocate(w, 1, false);
-        for (int32_t i = 0; i < w; ++i) image->pixels[i] = 0xFFFF;
-        showImage(sprite, image);
+        showImage(sprite, solidImage(w, 1, 0xFFFF));
         sprite.flags = GRAB_HCENTER;
         sprite.x = 10;
-        Canvas canvas(20, 1, Rect{0, 0, 20, 1}, 1);
-        std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+        Canvas canvas = Canvas::black(20, 1);
         Surface surface = canvas.surface();
         blitSprite(surface, sprite, BlitClip{0, 0, 0, 0, 20, 1});
         for (int32_t col = 0; col < 20; ++col)

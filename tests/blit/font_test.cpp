@@ -103,10 +103,10 @@ TEST_F(FontTest, ScanningFindsGlyphsBetweenSeparatorRuns) {
     int32_t result = 0;
     load(FontFiles{}, &result);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(font.glyphs['A'], (0u << 16) | 4u);
-    EXPECT_EQ(font.glyphs['B'], (5u << 16) | 10u);
-    EXPECT_EQ(font.glyphs['C'], (12u << 16) | 15u);
-    EXPECT_EQ(font.glyphs['D'], 0u);
+    EXPECT_EQ(font.glyphs[u'A'], (0u << 16) | 4u);
+    EXPECT_EQ(font.glyphs[u'B'], (5u << 16) | 10u);
+    EXPECT_EQ(font.glyphs[u'C'], (12u << 16) | 15u);
+    EXPECT_EQ(font.glyphs[u'D'], 0u);
     EXPECT_EQ(font.keyColour, COLOUR_KEY);
     EXPECT_EQ(font.mode, FONT_MODE_MAGENTA);
     EXPECT_EQ(font.charDist, 1);
@@ -136,13 +136,13 @@ TEST(FontScan, SpaceTakesTheLaterOfEAndOneAndShortStripsFail) {
         env.start();
         Font font;
         EXPECT_EQ(font.load(u"scan"), c.result) << c.what;
-        EXPECT_EQ(font.glyphs[' '], c.space) << c.what;
+        EXPECT_EQ(font.glyphs[u' '], c.space) << c.what;
         if (std::string(c.what) == "more characters than glyphs") {
-            EXPECT_EQ(font.glyphs['B'], (3u << 16) | 5u);
-            EXPECT_EQ(font.glyphs['C'], 0u);
+            EXPECT_EQ(font.glyphs[u'B'], (3u << 16) | 5u);
+            EXPECT_EQ(font.glyphs[u'C'], 0u);
         }
         if (std::string(c.what) == "leading separators make no glyph") {
-            EXPECT_EQ(font.glyphs['A'], (2u << 16) | 4u);
+            EXPECT_EQ(font.glyphs[u'A'], (2u << 16) | 4u);
         }
     }
 }
@@ -355,7 +355,7 @@ TEST(FontLimits, LongListsManyLinesAndNegativeSpacingStayInsideTheirBuffers) {
     Font font;
     // The list is cut to 1023 characters; the strip has three glyphs.
     EXPECT_EQ(font.load(u"limits"), 0);
-    EXPECT_EQ(font.glyphs['C'], (12u << 16) | 15u);
+    EXPECT_EQ(font.glyphs[u'C'], (12u << 16) | 15u);
 
     // A negative character distance makes glyphs overlap and the last one
     // reach past the measured width: it is cut at the picture's edge.

@@ -13,13 +13,6 @@ namespace {
 
 using namespace blittest;
 
-Image* solidImage(int32_t w, int32_t h, uint16_t colour, bool withAlpha = false) {
-    Image* image = new Image;
-    image->allocate(w, h, withAlpha);
-    for (int32_t i = 0; i < w * h; ++i) image->pixels[i] = colour;
-    return image;
-}
-
 Sprite* solidSprite(int32_t w, int32_t h, uint16_t colour, bool withAlpha = false) {
     Sprite* sprite = new Sprite;
     showImage(*sprite, solidImage(w, h, colour, withAlpha));

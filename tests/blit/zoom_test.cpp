@@ -88,16 +88,12 @@ TEST(BlitSpriteZoomed, ModesAndZoomsMatchTheModelAtEveryEdge) {
 // a black canvas.
 Canvas zoomedGrid(Gfx2dEnv&, int32_t zoom, uint32_t flags, int32_t x, int32_t y, int32_t frame = 8) {
     Sprite sprite;
-    Image* image = new Image;
-    image->allocate(frame, frame, true);
-    for (int32_t i = 0; i < frame * frame; ++i) image->pixels[i] = static_cast<uint16_t>(i + 1);
-    showImage(sprite, image);
+    showImage(sprite, countingImage(frame, frame, true));
     sprite.flags = flags | RZ_ZOOMED;
     sprite.zoom = zoom;
     sprite.x = x;
     sprite.y = y;
-    Canvas canvas(80, 80, Rect{0, 0, 80, 80}, 0);
-    std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+    Canvas canvas = Canvas::black(80, 80);
     Surface surface = canvas.surface();
     blitSpriteZoomed(surface, sprite, BlitClip{0, 0, 0, 0, 80, 80});
     return canvas;
@@ -310,16 +306,12 @@ TEST(BlitSpriteRotoZoomed, AnglesAndZoomsMatchTheInverseMappingAtEveryEdge) {
 TEST(BlitSpriteRotoZoomed, UprightFullSizeShowsFrameColumnsAndRowsOneTo15) {
     Gfx2dEnv env;
     env.start();
-    Image* image = new Image;
-    image->allocate(16, 16, false);
-    for (int32_t i = 0; i < 256; ++i) image->pixels[i] = static_cast<uint16_t>(i + 1);
     Sprite sprite;
-    showImage(sprite, image);
+    showImage(sprite, countingImage(16, 16));
     sprite.flags = TRANS_COLOR | RZ_ROTOZOOMED;
     sprite.x = 20;
     sprite.y = 20;
-    Canvas canvas(40, 40, Rect{0, 0, 40, 40}, 0);
-    std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+    Canvas canvas = Canvas::black(40, 40);
     Surface surface = canvas.surface();
     blitSpriteRotoZoomed(surface, sprite, BlitClip{0, 0, 0, 0, 40, 40});
     for (int32_t r = 0; r < 40; ++r)
@@ -330,8 +322,7 @@ TEST(BlitSpriteRotoZoomed, UprightFullSizeShowsFrameColumnsAndRowsOneTo15) {
         }
     // Zoom beyond what the 8.8 step can express draws nothing.
     sprite.zoom = 300000;
-    Canvas none(40, 40, Rect{0, 0, 40, 40}, 0);
-    std::fill(none.pixels.begin(), none.pixels.end(), 0);
+    Canvas none = Canvas::black(40, 40);
     Surface noneSurface = none.surface();
     blitSpriteRotoZoomed(noneSurface, sprite, BlitClip{0, 0, 0, 0, 40, 40});
     EXPECT_EQ(std::count(none.pixels.begin(), none.pixels.end(), 0), 1600);
@@ -340,18 +331,14 @@ TEST(BlitSpriteRotoZoomed, UprightFullSizeShowsFrameColumnsAndRowsOneTo15) {
 TEST(BlitSpriteRotoZoomed, EnlargedTurnedSpriteIsNotCutByTheScanBox) {
     Gfx2dEnv env;
     env.start();
-    Image* image = new Image;
-    image->allocate(20, 20, false);
-    for (int32_t i = 0; i < 400; ++i) image->pixels[i] = 0xFFFF;
     Sprite sprite;
-    showImage(sprite, image);
+    showImage(sprite, solidImage(20, 20, 0xFFFF));
     sprite.flags = TRANS_COLOR | RZ_ROTOZOOMED;
     sprite.zoom = 4096;
     sprite.angle = 45 << 16;
     sprite.x = 60;
     sprite.y = 60;
-    Canvas canvas(120, 120, Rect{0, 0, 120, 120}, 0);
-    std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+    Canvas canvas = Canvas::black(120, 120);
     Surface surface = canvas.surface();
     blitSpriteRotoZoomed(surface, sprite, BlitClip{0, 0, 0, 0, 120, 120});
     // Four times 20 turned by 45 degrees reaches about 53 pixels from the
