@@ -5,14 +5,46 @@
 #include "engine/render3d/fixed_math.h"
 #include "engine/render3d/texture.h"
 
-// The vector unit draws eight pixels at a time; QUILLON_NO_SIMD keeps the
-// plain loops, which draw exactly the same pixels.
+// The vector units draw eight pixels at a time: SSE2 on every x86-64, AVX2
+// where the processor has it (chosen at run time). QUILLON_NO_SIMD keeps
+// the plain loops only. Every path draws exactly the same pixels.
 #if defined(__SSE2__) && !defined(QUILLON_NO_SIMD)
-#define QUILLON_SPAN_SIMD 1
+#define QUILLON_SPAN_SSE2 1
 #include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLON_SPAN_AVX2 1
+#include <immintrin.h>
+#define QUILLON_AVX2 __attribute__((target("avx2")))
+#endif
 #endif
 
 uint32_t ditherRowParity = 0;
+
+namespace {
+
+SpanVectorLevel detectSpanVectorLevel() {
+#if defined(QUILLON_SPAN_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return SPAN_VECTOR_AVX2;
+#endif
+#if defined(QUILLON_SPAN_SSE2)
+    return SPAN_VECTOR_SSE2;
+#else
+    return SPAN_VECTOR_PLAIN;
+#endif
+}
+
+const SpanVectorLevel bestLevel = detectSpanVectorLevel();
+SpanVectorLevel currentLevel = bestLevel;
+
+}  // namespace
+
+SpanVectorLevel bestSpanVectorLevel() { return bestLevel; }
+SpanVectorLevel spanVectorLevel() { return currentLevel; }
+SpanVectorLevel setSpanVectorLevel(SpanVectorLevel level) {
+    currentLevel = level < bestLevel ? level : bestLevel;
+    return currentLevel;
+}
 
 int32_t countLeadingZeros(uint32_t a) {
     if (a == 0) return 31;
@@ -69,6 +101,7 @@ int32_t fixedReciprocal(int32_t a) { return spanReciprocal(a); }
 
 namespace {
 
+
 // Per-pixel step of a value across a span: ((q1 - q0) r) >> 16.
 inline uint32_t spanStep(int32_t q0, int32_t q1, int32_t r) {
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(q1) - static_cast<uint32_t>(q0));
@@ -109,7 +142,89 @@ inline void texturedPixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, 
     }
 }
 
-#if defined(QUILLON_SPAN_SIMD)
+// Pixels i to n - 1 of a run whose values at pixel i are (u, v, z) and
+// step by (du, dv, dz); even pixel numbers get the offset `first`, odd
+// ones `second`.
+template <int K, bool Z, bool Dither>
+inline void linearTail(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t i, int32_t n, uint32_t u,
+                       uint32_t du, uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
+    for (; i < n; ++i) {
+        uint32_t uu = u, vv = v;
+        if (Dither) {
+            const uint32_t off = (i & 1) ? second : first;
+            uu += off;
+            vv += off;
+        }
+        texturedPixel<K, Z>(col + i, dep + i, texels, uu, vv, z);
+        u += du;
+        v += dv;
+        z += dz;
+    }
+}
+
+// Exact perspective values at (w, uw, vw): camera z again, and the 16.16
+// texel coordinates.
+struct PerspPoint {
+    uint32_t z, u, v;
+};
+
+inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
+    const int32_t z = spanReciprocal(static_cast<int32_t>(w));
+    return {static_cast<uint32_t>(z), static_cast<uint32_t>(m16(static_cast<int32_t>(uw) >> 5, z)),
+            static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
+}
+
+// Where a perspective span stands: the next pixel, its w, uw and vw, the
+// per-pixel steps, the dither offsets of the next pixel and the one after,
+// and how many pixels are left.
+struct PerspWalk {
+    uint16_t* col;
+    uint16_t* dep;
+    const uint16_t* texels;
+    uint32_t w, uw, vw;
+    uint32_t dw, duw, dvw;
+    uint32_t first, second;
+    int32_t remaining;
+
+    void advance(int32_t n) {
+        const uint32_t un = static_cast<uint32_t>(n);
+        col += n;
+        dep += n;
+        w += un * dw;
+        uw += un * duw;
+        vw += un * dvw;
+        remaining -= n;
+    }
+
+    template <int K, bool Z>
+    void exactPixel() {
+        const PerspPoint p = perspPoint(w, uw, vw);
+        texturedPixel<K, Z>(col, dep, texels, p.u + first, p.v + first, p.z);
+        advance(1);
+        const uint32_t t = first;
+        first = second;
+        second = t;
+    }
+};
+
+// Each block restarts from the exact values computed for its end, so the
+// rounding of the per-pixel steps never carries from one block into the
+// next.
+template <int K, bool Z, bool Dither>
+void perspBlocksPlain(PerspWalk& s) {
+    PerspPoint cur = perspPoint(s.w, s.uw, s.vw);
+    for (int32_t blocks = s.remaining >> 3; blocks > 0; --blocks) {
+        const PerspPoint ahead = perspPoint(s.w + 8 * s.dw, s.uw + 8 * s.duw, s.vw + 8 * s.dvw);
+        const uint32_t sz = static_cast<uint32_t>(static_cast<int32_t>(ahead.z - cur.z) >> 3);
+        const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(ahead.u - cur.u) >> 3);
+        const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(ahead.v - cur.v) >> 3);
+        linearTail<K, Z, Dither>(s.col, s.dep, s.texels, 0, 8, cur.u, su, cur.v, sv, cur.z, sz, s.first, s.second);
+        s.advance(8);
+        cur = ahead;
+    }
+}
+
+#if defined(QUILLON_SPAN_SSE2)
 // The values of eight neighbouring pixels: lanes 0 to 3 of the first
 // vector are pixels 0 to 3, of the second pixels 4 to 7.
 struct Lanes8 {
@@ -161,16 +276,11 @@ inline void group8(uint16_t* col, uint16_t* dep, const uint16_t* texels, const L
         _mm_storeu_si128(colVec, tex);
     }
 }
-#endif
 
-// n pixels whose values run linearly from (u, v, z) by (du, dv, dz); the
-// first of them gets the offset `first`, the next `second`, and so on
-// alternately.
 template <int K, bool Z, bool Dither>
-void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du, uint32_t v,
-               uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
+void linearRunSse2(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du, uint32_t v,
+                   uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
     int32_t i = 0;
-#if defined(QUILLON_SPAN_SIMD)
     if (n >= 8) {
         const uint32_t oe = Dither ? first : 0, oo = Dither ? second : 0;
         Lanes8 l{spread(u, du, oe, oo), {}, spread(v, dv, oe, oo), {}, spread(z, dz, 0, 0), {}};
@@ -195,31 +305,273 @@ void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, 
         v += done * dv;
         z += done * dz;
     }
-#endif
-    for (; i < n; ++i) {
-        uint32_t uu = u, vv = v;
+    linearTail<K, Z, Dither>(col, dep, texels, i, n, u, du, v, dv, z, dz, first, second);
+}
+
+template <int K, bool Z, bool Dither>
+void perspBlocksSse2(PerspWalk& s) {
+    const PerspPoint cur = perspPoint(s.w, s.uw, s.vw);
+    // The block's values as (z, u, v) vectors; the eight pixel lanes are
+    // made from them without leaving the vector unit.
+    __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
+    const __m128i offsets = _mm_setr_epi32(static_cast<int>(s.first), static_cast<int>(s.second),
+                                           static_cast<int>(s.first), static_cast<int>(s.second));
+    for (int32_t blocks = s.remaining >> 3; blocks > 0; --blocks) {
+        const PerspPoint ahead = perspPoint(s.w + 8 * s.dw, s.uw + 8 * s.duw, s.vw + 8 * s.dvw);
+        const __m128i next = _mm_setr_epi32(static_cast<int>(ahead.z), static_cast<int>(ahead.u), static_cast<int>(ahead.v), 0);
+        const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(next, current), 3);
+        // Pixels 0 to 3 as (z, u, v) rows, turned into one vector per
+        // value; pixels 4 to 7 lie four steps further on.
+        const __m128i p1 = _mm_add_epi32(current, steps);
+        const __m128i p2 = _mm_add_epi32(p1, steps);
+        const __m128i p3 = _mm_add_epi32(p2, steps);
+        const __m128i zu01 = _mm_unpacklo_epi32(current, p1), zu23 = _mm_unpacklo_epi32(p2, p3);
+        const __m128i v01 = _mm_unpackhi_epi32(current, p1), v23 = _mm_unpackhi_epi32(p2, p3);
+        const __m128i four = _mm_slli_epi32(steps, 2);
+        Lanes8 l;
+        l.z0 = _mm_unpacklo_epi64(zu01, zu23);
+        l.u0 = _mm_unpackhi_epi64(zu01, zu23);
+        l.v0 = _mm_unpacklo_epi64(v01, v23);
         if (Dither) {
-            const uint32_t off = (i & 1) ? second : first;
-            uu += off;
-            vv += off;
+            l.u0 = _mm_add_epi32(l.u0, offsets);
+            l.v0 = _mm_add_epi32(l.v0, offsets);
         }
-        texturedPixel<K, Z>(col + i, dep + i, texels, uu, vv, z);
-        u += du;
-        v += dv;
-        z += dz;
+        l.z1 = _mm_add_epi32(l.z0, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
+        l.u1 = _mm_add_epi32(l.u0, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
+        l.v1 = _mm_add_epi32(l.v0, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
+        group8<K, Z>(s.col, s.dep, s.texels, l);
+        s.advance(8);
+        current = next;
+    }
+}
+#endif
+
+#if defined(QUILLON_SPAN_AVX2)
+// Eight pixels from their values in eight lanes. Texels are fetched in
+// pairs from even indices, so no fetch reaches past the texture, and each
+// pixel's own half is shifted down.
+template <int K, bool Z>
+QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
+                                    __m256i z) {
+    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), _mm256_set1_epi32((1 << (K - 1)) - 1));
+    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), _mm256_set1_epi32(((1 << K) - 1) << (K - 1)));
+    const __m256i pair = _mm256_or_si256(pairU, pairV);
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(16));
+    const __m256i fetched = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), pair, 4);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i texel = _mm256_and_si256(_mm256_srlv_epi32(fetched, half), low16);
+    const __m256i d = _mm256_srli_epi32(z, 9);
+    __m128i* colVec = reinterpret_cast<__m128i*>(col);
+    __m128i* depVec = reinterpret_cast<__m128i*>(dep);
+    if (Z) {
+        // The unsigned pack saturates depths of 0x10000 or more to 0xFFFF,
+        // which never passes. A cell that is not above d keeps its value
+        // and its pixel.
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, d), 0xD8);
+        const __m128i cells = _mm_loadu_si128(depVec);
+        const __m128i nearest = _mm_min_epu16(cells, _mm256_extracti128_si256(both, 1));
+        const __m128i keep = _mm_cmpeq_epi16(nearest, cells);
+        _mm_storeu_si128(depVec, nearest);
+        _mm_storeu_si128(colVec, _mm_blendv_epi8(_mm256_castsi256_si128(both), _mm_loadu_si128(colVec), keep));
+    } else {
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, _mm256_and_si256(d, low16)), 0xD8);
+        _mm_storeu_si128(colVec, _mm256_castsi256_si128(both));
+        _mm_storeu_si128(depVec, _mm256_extracti128_si256(both, 1));
     }
 }
 
-// Exact perspective values at (w, uw, vw): camera z again, and the 16.16
-// texel coordinates.
-struct PerspPoint {
-    uint32_t z, u, v;
+QUILLON_AVX2 inline __m256i ramp8() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+
+// q + i dq in lane i, plus the offsets.
+QUILLON_AVX2 inline __m256i lanes8(uint32_t q, uint32_t dq, __m256i offsets) {
+    const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(dq)), ramp8());
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(q)), steps), offsets);
+}
+
+QUILLON_AVX2 inline __m256i ditherLanes(uint32_t first, uint32_t second) {
+    return _mm256_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(first),
+                             static_cast<int>(second), static_cast<int>(first), static_cast<int>(second),
+                             static_cast<int>(first), static_cast<int>(second));
+}
+
+template <int K, bool Z, bool Dither>
+QUILLON_AVX2 void linearRunAvx2(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u,
+                                uint32_t du, uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first,
+                                uint32_t second) {
+    int32_t i = 0;
+    if (n >= 8) {
+        const __m256i offsets = Dither ? ditherLanes(first, second) : _mm256_setzero_si256();
+        __m256i ul = lanes8(u, du, offsets), vl = lanes8(v, dv, offsets), zl = lanes8(z, dz, _mm256_setzero_si256());
+        const __m256i du8 = _mm256_set1_epi32(static_cast<int>(8 * du));
+        const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(8 * dv));
+        const __m256i dz8 = _mm256_set1_epi32(static_cast<int>(8 * dz));
+        for (; i + 8 <= n; i += 8) {
+            group8Avx2<K, Z>(col + i, dep + i, texels, ul, vl, zl);
+            ul = _mm256_add_epi32(ul, du8);
+            vl = _mm256_add_epi32(vl, dv8);
+            zl = _mm256_add_epi32(zl, dz8);
+        }
+        const uint32_t done = static_cast<uint32_t>(i);
+        u += done * du;
+        v += done * dv;
+        z += done * dz;
+    }
+    linearTail<K, Z, Dither>(col, dep, texels, i, n, u, du, v, dv, z, dz, first, second);
+}
+
+// Exact perspective values of four points.
+struct Exact4 {
+    __m128i z, u, v;
 };
 
-inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
-    const int32_t z = spanReciprocal(static_cast<int32_t>(w));
-    return {static_cast<uint32_t>(z), static_cast<uint32_t>(m16(static_cast<int32_t>(uw) >> 5, z)),
-            static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
+// The lanes of an Exact4 whose w is below 128 (or not positive), redone
+// one by one with the truncating steps.
+[[gnu::noinline]] void redoSmallLanes(Exact4& r, __m128i w, __m128i uw, __m128i vw, int lanes) {
+    alignas(16) uint32_t ws[4], uws[4], vws[4], zs[4], us[4], vs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
+    _mm_store_si128(reinterpret_cast<__m128i*>(uws), uw);
+    _mm_store_si128(reinterpret_cast<__m128i*>(vws), vw);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zs), r.z);
+    _mm_store_si128(reinterpret_cast<__m128i*>(us), r.u);
+    _mm_store_si128(reinterpret_cast<__m128i*>(vs), r.v);
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(lanes & (1 << lane))) continue;
+        const PerspPoint p = perspPoint(ws[lane], uws[lane], vws[lane]);
+        zs[lane] = p.z;
+        us[lane] = p.u;
+        vs[lane] = p.v;
+    }
+    r.z = _mm_load_si128(reinterpret_cast<const __m128i*>(zs));
+    r.u = _mm_load_si128(reinterpret_cast<const __m128i*>(us));
+    r.v = _mm_load_si128(reinterpret_cast<const __m128i*>(vs));
+}
+
+// The reciprocal's steps in four 64-bit lanes, as reciprocalFast takes
+// them.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exact4(__m128i w, __m128i uw, __m128i vw) {
+    const __m256i a = _mm256_cvtepu32_epi64(w);
+    // As a double, w carries 1023 plus the place of its highest bit in its
+    // exponent field, which gives the shift to bit 30 without a loop.
+    const __m256i top = _mm256_srli_epi64(_mm256_castpd_si256(_mm256_cvtepi32_pd(w)), 52);
+    const __m256i s = _mm256_sllv_epi64(_mm256_set1_epi64x(3), _mm256_sub_epi64(_mm256_set1_epi64x(1023 + 30), top));
+    const __m256i two = _mm256_set1_epi64x(0x20000);
+    __m256i e = _mm256_srli_epi64(_mm256_mul_epu32(s, a), 16);
+    __m256i x = _mm256_slli_epi64(s, 5);
+    __m256i t = _mm256_sub_epi64(two, e);
+    x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
+    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
+    t = _mm256_sub_epi64(two, e);
+    x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
+    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
+    t = _mm256_sub_epi64(two, e);
+    x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
+    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
+    const __m256i z = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_sub_epi64(two, e), x), 16);
+    // Only the low 32 bits of each (uw >> 5) z' >> 16 are kept, so a
+    // logical shift of the signed product does.
+    const __m256i u = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(uw, 5)), z), 16);
+    const __m256i v = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vw, 5)), z), 16);
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    Exact4 r{_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(z, low)),
+             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(u, low)),
+             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low))};
+    const int small = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(w, _mm_set1_epi32(128))));
+    if (small != 0) [[unlikely]] redoSmallLanes(r, w, uw, vw, small);
+    return r;
+}
+
+// q, q + dq, q + 2 dq, q + 3 dq.
+QUILLON_AVX2 inline __m128i lanes4(uint32_t q, uint32_t dq) {
+    return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(q)),
+                         _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(dq)), _mm_setr_epi32(0, 1, 2, 3)));
+}
+
+inline void store4(uint32_t* to, __m128i q) { _mm_store_si128(reinterpret_cast<__m128i*>(to), q); }
+
+// The blocks and the pixels after them. The exact values at all block ends
+// lie on one line of w, uw and vw (8 pixels apart), so they are computed
+// four at a time, each batch also giving the per-pixel steps of the blocks
+// it starts; the pixels after the last block take their exact values the
+// same way.
+template <int K, bool Z, bool Dither>
+QUILLON_AVX2 void perspRestAvx2(PerspWalk& s) {
+    const int32_t blocks = s.remaining >> 3;
+    if (blocks > 0) {
+        // Up to 30 blocks: 31 ends, held in batches of four.
+        alignas(16) uint32_t pz[32], pu[32], pv[32], sz[32], su[32], sv[32];
+        __m128i w = lanes4(s.w, 8 * s.dw), uw = lanes4(s.uw, 8 * s.duw), vw = lanes4(s.vw, 8 * s.dvw);
+        const __m128i dw32 = _mm_set1_epi32(static_cast<int>(32 * s.dw));
+        const __m128i duw32 = _mm_set1_epi32(static_cast<int>(32 * s.duw));
+        const __m128i dvw32 = _mm_set1_epi32(static_cast<int>(32 * s.dvw));
+        Exact4 cur = exact4(w, uw, vw);
+        for (int32_t i = 0;; i += 4) {
+            store4(pz + i, cur.z);
+            store4(pu + i, cur.u);
+            store4(pv + i, cur.v);
+            // Blocks i to i + 3 end at points i + 1 to i + 4; when the last
+            // block ends within this batch, the fourth lane is not used.
+            Exact4 ahead = cur;
+            if (i + 4 <= blocks) {
+                w = _mm_add_epi32(w, dw32);
+                uw = _mm_add_epi32(uw, duw32);
+                vw = _mm_add_epi32(vw, dvw32);
+                ahead = exact4(w, uw, vw);
+            }
+            store4(sz + i, _mm_srai_epi32(_mm_sub_epi32(_mm_alignr_epi8(ahead.z, cur.z, 4), cur.z), 3));
+            store4(su + i, _mm_srai_epi32(_mm_sub_epi32(_mm_alignr_epi8(ahead.u, cur.u, 4), cur.u), 3));
+            store4(sv + i, _mm_srai_epi32(_mm_sub_epi32(_mm_alignr_epi8(ahead.v, cur.v, 4), cur.v), 3));
+            if (i + 4 > blocks) break;
+            cur = ahead;
+        }
+        const __m256i offsets = Dither ? ditherLanes(s.first, s.second) : _mm256_setzero_si256();
+        const __m256i none = _mm256_setzero_si256();
+        for (int32_t b = 0; b < blocks; ++b) {
+            group8Avx2<K, Z>(s.col + 8 * b, s.dep + 8 * b, s.texels, lanes8(pu[b], su[b], offsets),
+                             lanes8(pv[b], sv[b], offsets), lanes8(pz[b], sz[b], none));
+        }
+        s.advance(8 * blocks);
+    }
+    const int32_t rest = s.remaining;
+    if (rest > 0) {
+        alignas(16) uint32_t tz[8], tu[8], tv[8];
+        __m128i w = lanes4(s.w, s.dw), uw = lanes4(s.uw, s.duw), vw = lanes4(s.vw, s.dvw);
+        Exact4 e = exact4(w, uw, vw);
+        store4(tz, e.z);
+        store4(tu, e.u);
+        store4(tv, e.v);
+        if (rest > 4) {
+            w = _mm_add_epi32(w, _mm_set1_epi32(static_cast<int>(4 * s.dw)));
+            uw = _mm_add_epi32(uw, _mm_set1_epi32(static_cast<int>(4 * s.duw)));
+            vw = _mm_add_epi32(vw, _mm_set1_epi32(static_cast<int>(4 * s.dvw)));
+            e = exact4(w, uw, vw);
+            store4(tz + 4, e.z);
+            store4(tu + 4, e.u);
+            store4(tv + 4, e.v);
+        }
+        for (int32_t j = 0; j < rest; ++j) {
+            const uint32_t off = (j & 1) ? s.second : s.first;
+            texturedPixel<K, Z>(s.col + j, s.dep + j, s.texels, tu[j] + off, tv[j] + off, tz[j]);
+        }
+    }
+}
+#endif
+
+template <int K, bool Z, bool Dither>
+inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du,
+                      uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
+#if defined(QUILLON_SPAN_AVX2)
+    if (currentLevel == SPAN_VECTOR_AVX2) {
+        linearRunAvx2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
+        return;
+    }
+#endif
+#if defined(QUILLON_SPAN_SSE2)
+    if (currentLevel == SPAN_VECTOR_SSE2) {
+        linearRunSse2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
+        return;
+    }
+#endif
+    linearTail<K, Z, Dither>(col, dep, texels, 0, n, u, du, v, dv, z, dz, first, second);
 }
 
 template <int K, bool Z, bool Dither>
@@ -235,104 +587,47 @@ void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
                             static_cast<uint32_t>(z0), spanStep(z0, z1, r), off.even, off.odd);
 }
 
-// Exact values every 8 pixels with a linear run between. Each block
-// restarts from the exact values computed for its end, so the rounding of
-// the per-pixel steps never carries from one block into the next.
+// Exact values every 8 pixels with a linear run between.
 template <int K, bool Z, bool Dither>
 void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
     if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
     const int32_t column = xStart >> 16;
-    const uint32_t dw = spanStep(w0, w1, r), duw = spanStep(uw0, uw1, r), dvw = spanStep(vw0, vw1, r);
-    uint32_t w = static_cast<uint32_t>(w0), uw = static_cast<uint32_t>(uw0), vw = static_cast<uint32_t>(vw0);
     DitherOffsets off;
     if (Dither) off = ditherOffsets(column);
-    const uint16_t* texels = texture->texels;
-    uint16_t* col = colourRow + column;
-    uint16_t* dep = depthRow + column;
-    int32_t remaining = width;
     // Pixel number parity decides the dither offset, so a run that starts
     // on an odd pixel number takes the offsets the other way round.
-    uint32_t first = off.even, second = off.odd;
-
-    auto exactPixel = [&]() {
-        const PerspPoint p = perspPoint(w, uw, vw);
-        texturedPixel<K, Z>(col, dep, texels, p.u + first, p.v + first, p.z);
-        ++col;
-        ++dep;
-        w += dw;
-        uw += duw;
-        vw += dvw;
-        --remaining;
-        const uint32_t t = first;
-        first = second;
-        second = t;
-    };
-
+    PerspWalk s{colourRow + column,
+                depthRow + column,
+                texture->texels,
+                static_cast<uint32_t>(w0),
+                static_cast<uint32_t>(uw0),
+                static_cast<uint32_t>(vw0),
+                spanStep(w0, w1, r),
+                spanStep(uw0, uw1, r),
+                spanStep(vw0, vw1, r),
+                off.even,
+                off.odd,
+                width};
     // The odd-first-pixel rule goes by column: the buffers are 4-byte
     // aligned with an even pitch, so an odd column is an odd address.
-    if (column & 1) exactPixel();
-    if (remaining >= 8) {
-        PerspPoint cur = perspPoint(w, uw, vw);
-#if defined(QUILLON_SPAN_SIMD)
-        // The block's values as (z, u, v) vectors; the eight pixel lanes are
-        // made from them without leaving the vector unit.
-        __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
-        const __m128i offsets = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second), static_cast<int>(first),
-                                               static_cast<int>(second));
-        for (int32_t blocks = remaining >> 3; blocks > 0; --blocks) {
-            const uint32_t wa = w + 8 * dw, uwa = uw + 8 * duw, vwa = vw + 8 * dvw;
-            const PerspPoint ahead = perspPoint(wa, uwa, vwa);
-            const __m128i next = _mm_setr_epi32(static_cast<int>(ahead.z), static_cast<int>(ahead.u), static_cast<int>(ahead.v), 0);
-            const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(next, current), 3);
-            // Pixels 0 to 3 as (z, u, v) rows, turned into one vector per
-            // value; pixels 4 to 7 lie four steps further on.
-            const __m128i p1 = _mm_add_epi32(current, steps);
-            const __m128i p2 = _mm_add_epi32(p1, steps);
-            const __m128i p3 = _mm_add_epi32(p2, steps);
-            const __m128i zu01 = _mm_unpacklo_epi32(current, p1), zu23 = _mm_unpacklo_epi32(p2, p3);
-            const __m128i v01 = _mm_unpackhi_epi32(current, p1), v23 = _mm_unpackhi_epi32(p2, p3);
-            const __m128i four = _mm_slli_epi32(steps, 2);
-            Lanes8 l;
-            l.z0 = _mm_unpacklo_epi64(zu01, zu23);
-            l.u0 = _mm_unpackhi_epi64(zu01, zu23);
-            l.v0 = _mm_unpacklo_epi64(v01, v23);
-            if (Dither) {
-                l.u0 = _mm_add_epi32(l.u0, offsets);
-                l.v0 = _mm_add_epi32(l.v0, offsets);
-            }
-            l.z1 = _mm_add_epi32(l.z0, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
-            l.u1 = _mm_add_epi32(l.u0, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
-            l.v1 = _mm_add_epi32(l.v0, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
-            group8<K, Z>(col, dep, texels, l);
-            col += 8;
-            dep += 8;
-            w = wa;
-            uw = uwa;
-            vw = vwa;
-            current = next;
-            remaining -= 8;
-        }
-#else
-        for (int32_t blocks = remaining >> 3; blocks > 0; --blocks) {
-            const uint32_t wa = w + 8 * dw, uwa = uw + 8 * duw, vwa = vw + 8 * dvw;
-            const PerspPoint ahead = perspPoint(wa, uwa, vwa);
-            const uint32_t sz = static_cast<uint32_t>(static_cast<int32_t>(ahead.z - cur.z) >> 3);
-            const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(ahead.u - cur.u) >> 3);
-            const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(ahead.v - cur.v) >> 3);
-            linearRun<K, Z, Dither>(col, dep, texels, 8, cur.u, su, cur.v, sv, cur.z, sz, first, second);
-            col += 8;
-            dep += 8;
-            w = wa;
-            uw = uwa;
-            vw = vwa;
-            cur = ahead;
-            remaining -= 8;
-        }
-#endif
+    if (column & 1) s.exactPixel<K, Z>();
+#if defined(QUILLON_SPAN_AVX2)
+    if (currentLevel == SPAN_VECTOR_AVX2) {
+        perspRestAvx2<K, Z, Dither>(s);
+        return;
     }
-    while (remaining > 0) exactPixel();
+#endif
+    if (s.remaining >= 8) {
+#if defined(QUILLON_SPAN_SSE2)
+        if (currentLevel == SPAN_VECTOR_SSE2)
+            perspBlocksSse2<K, Z, Dither>(s);
+        else
+#endif
+            perspBlocksPlain<K, Z, Dither>(s);
+    }
+    while (s.remaining > 0) s.exactPixel<K, Z>();
 }
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
@@ -345,8 +640,8 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
     const uint32_t dz = spanStep(z0, z1, r);
     uint32_t z = static_cast<uint32_t>(z0);
     int32_t i = 0;
-#if defined(QUILLON_SPAN_SIMD)
-    if (width >= 8) {
+#if defined(QUILLON_SPAN_SSE2)
+    if (width >= 8 && currentLevel != SPAN_VECTOR_PLAIN) {
         __m128i za = spread(z, dz, 0, 0);
         __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(static_cast<int>(4 * dz)));
         const __m128i dz8 = _mm_set1_epi32(static_cast<int>(8 * dz));

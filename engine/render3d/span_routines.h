@@ -23,6 +23,15 @@ using PerspSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Textur
 using TintSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                           int32_t width, int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
 
+// The vector instructions the span routines draw with. They start at the
+// best the processor has; every level draws exactly the same pixels, and
+// tests step through the levels to check that.
+enum SpanVectorLevel { SPAN_VECTOR_PLAIN, SPAN_VECTOR_SSE2, SPAN_VECTOR_AVX2 };
+SpanVectorLevel bestSpanVectorLevel();
+SpanVectorLevel spanVectorLevel();
+// Capped at the best level; returns the level now in use.
+SpanVectorLevel setSpanVectorLevel(SpanVectorLevel level);
+
 // The left shift that brings a's highest set bit to bit 30: 0 for
 // 0x40000000, 30 for 1, 1 when bit 31 is set, 31 for 0.
 int32_t countLeadingZeros(uint32_t a);

@@ -147,56 +147,147 @@ protected:
         ensureTables();
         ditherRowParity = 0;
     }
+    void TearDown() override { setSpanVectorLevel(bestSpanVectorLevel()); }
 };
+
+using Rng = std::mt19937;
+
+int32_t range(Rng& rng, int64_t lo, int64_t hi) {
+    return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(rng));
+}
+
+// Seeded end values of the routine's kind: depths from near to far, texel
+// coordinates over many repeats of the texture.
+void randomEnds(const Kind& kind, Rng& rng, int32_t* a) {
+    if (kind.persp) {
+        for (int end = 0; end < 2; ++end) {
+            const int32_t z = range(rng, 0x2000, 0x2000000);
+            const int32_t w = static_cast<int32_t>((int64_t{32} << 32) / z);
+            a[end * 3] = w;
+            a[end * 3 + 1] = static_cast<int32_t>(static_cast<int64_t>(range(rng, -0x4000000, 0x4000000)) * w >> 16);
+            a[end * 3 + 2] = static_cast<int32_t>(static_cast<int64_t>(range(rng, -0x4000000, 0x4000000)) * w >> 16);
+        }
+    } else if (kind.tint) {
+        a[0] = range(rng, 0x2000, 0x2000000);
+        a[1] = range(rng, 0x2000, 0x2000000);
+    } else {
+        for (int j = 0; j < 4; ++j) a[j] = range(rng, -0x4000000, 0x4000000);
+        a[4] = range(rng, 0x2000, 0x2000000);
+        a[5] = range(rng, 0x2000, 0x2000000);
+    }
+}
+
+// One span of the routine over seeded colour and depth rows, against the
+// model; the cells around the span must stay as they were.
+::testing::AssertionResult matchesModel(const SpanEntry& entry, const TestTexture& texture, int32_t width,
+                                        int32_t startColumn, uint32_t parity, const int32_t* a, Rng& rng) {
+    const std::string name = entry.name;
+    const Kind kind = kindOf(name);
+    const uint16_t mask = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
+    const uint16_t tint = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
+    std::vector<uint16_t> colour(260), depth(260);
+    for (auto& c : colour) c = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
+    for (auto& d : depth) d = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
+    std::vector<uint16_t> wantColour = colour, wantDepth = depth;
+    ditherRowParity = parity;
+    modelSpan(kind, sideLog2(name), wantColour.data(), wantDepth.data(), texture.texels.data(), startColumn << 16, width,
+              a, mask, tint);
+    callSpan(entry, colour.data(), depth.data(), texture.get(), (startColumn << 16) | 0x1234, width, a, mask, tint);
+    for (size_t x = 0; x < colour.size(); ++x) {
+        if (colour[x] != wantColour[x] || depth[x] != wantDepth[x]) {
+            return ::testing::AssertionFailure()
+                   << name << " level " << spanVectorLevel() << " width " << width << " column " << startColumn
+                   << " parity " << parity << ": at x " << x << " colour " << colour[x] << " want " << wantColour[x]
+                   << ", depth " << depth[x] << " want " << wantDepth[x];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The vector levels this processor can run, plain first.
+std::vector<SpanVectorLevel> vectorLevels() {
+    std::vector<SpanVectorLevel> levels;
+    for (int l = SPAN_VECTOR_PLAIN; l <= bestSpanVectorLevel(); ++l) levels.push_back(static_cast<SpanVectorLevel>(l));
+    return levels;
+}
 
 }  // namespace
 
 TEST_F(SpanTest, EveryRoutineMatchesThePixelRules) {
     const int32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 100, 239, 240};
-    std::mt19937 rng(1234);
-    auto range = [&](int64_t lo, int64_t hi) { return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(lo, hi)(rng)); };
-    for (const SpanEntry& entry : spanRoutineTable) {
-        const std::string name = entry.name;
-        const Kind kind = kindOf(name);
-        const int32_t k = sideLog2(name);
-        TestTexture texture(k);
-        for (int32_t width : widths) {
-            for (int32_t startColumn : {4, 5}) {
-                for (uint32_t parity : {0u, 1u}) {
-                    int32_t a[6];
-                    if (kind.persp) {
-                        for (int end = 0; end < 2; ++end) {
-                            const int32_t z = range(0x2000, 0x2000000);
-                            const int32_t w = static_cast<int32_t>((int64_t{32} << 32) / z);
-                            a[end * 3] = w;
-                            a[end * 3 + 1] = static_cast<int32_t>(static_cast<int64_t>(range(-0x4000000, 0x4000000)) * w >> 16);
-                            a[end * 3 + 2] = static_cast<int32_t>(static_cast<int64_t>(range(-0x4000000, 0x4000000)) * w >> 16);
-                        }
-                    } else if (kind.tint) {
-                        a[0] = range(0x2000, 0x2000000);
-                        a[1] = range(0x2000, 0x2000000);
-                    } else {
-                        for (int j = 0; j < 4; ++j) a[j] = range(-0x4000000, 0x4000000);
-                        a[4] = range(0x2000, 0x2000000);
-                        a[5] = range(0x2000, 0x2000000);
+    for (SpanVectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setSpanVectorLevel(level), level);
+        Rng rng(1234);
+        for (const SpanEntry& entry : spanRoutineTable) {
+            const Kind kind = kindOf(entry.name);
+            TestTexture texture(sideLog2(entry.name));
+            for (int32_t width : widths) {
+                for (int32_t startColumn : {4, 5}) {
+                    for (uint32_t parity : {0u, 1u}) {
+                        int32_t a[6];
+                        randomEnds(kind, rng, a);
+                        ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, parity, a, rng));
                     }
-                    const uint16_t mask = static_cast<uint16_t>(range(0, 0xFFFF));
-                    const uint16_t tint = static_cast<uint16_t>(range(0, 0xFFFF));
-                    std::vector<uint16_t> colour(260), depth(260);
-                    for (auto& c : colour) c = static_cast<uint16_t>(range(0, 0xFFFF));
-                    for (auto& d : depth) d = static_cast<uint16_t>(range(0, 0xFFFF));
-                    std::vector<uint16_t> wantColour = colour, wantDepth = depth;
-                    ditherRowParity = parity;
-                    modelSpan(kind, k, wantColour.data(), wantDepth.data(), texture.texels.data(), startColumn << 16,
-                              width, a, mask, tint);
-                    callSpan(entry, colour.data(), depth.data(), texture.get(), (startColumn << 16) | 0x1234, width, a,
-                             mask, tint);
-                    ASSERT_EQ(colour, wantColour) << name << " width " << width << " column " << startColumn << " parity " << parity;
-                    ASSERT_EQ(depth, wantDepth) << name << " width " << width << " column " << startColumn << " parity " << parity;
                 }
             }
         }
     }
+}
+
+// Each width splits a span in its own way into a first odd pixel, blocks
+// of 8 and exact pixels after them.
+TEST_F(SpanTest, PerspectiveSpansMatchAtEveryWidth) {
+    for (SpanVectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setSpanVectorLevel(level), level);
+        Rng rng(99);
+        for (const SpanEntry& entry : spanRoutineTable) {
+            if (entry.kind != SPAN_PERSP) continue;
+            TestTexture texture(sideLog2(entry.name));
+            for (int32_t width = 1; width <= 240; ++width) {
+                for (int32_t startColumn : {6, 9}) {
+                    int32_t a[6];
+                    randomEnds(kindOf(entry.name), rng, a);
+                    ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(width) & 1, a, rng));
+                }
+            }
+        }
+    }
+}
+
+// w at the edges of the reciprocal: below 128, where the 32-bit
+// truncation of its steps matters, zero and negative, and near 2^31; some
+// spans run from such a w to an ordinary one.
+TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
+    const int32_t ends[][2] = {
+        {100, 300},       {127, 129},        {1, 2000},
+        {0, 5000},        {-5, 400},         {-70000, 70000},
+        {0x7FFFFF00, 0x7FFFFFFF}, {0x40000000, 0x3FFFFFFF}, {0x7FFFFFFF, 128},
+        {0x20000000, -0x20000000},
+    };
+    for (SpanVectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setSpanVectorLevel(level), level);
+        Rng rng(5);
+        for (const SpanEntry& entry : spanRoutineTable) {
+            if (entry.kind != SPAN_PERSP) continue;
+            TestTexture texture(sideLog2(entry.name));
+            for (const auto& end : ends) {
+                for (int32_t width : {5, 37, 240}) {
+                    const int32_t a[6] = {end[0], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX),
+                                          end[1], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX)};
+                    ASSERT_TRUE(matchesModel(entry, texture, width, 7, 0, a, rng));
+                    ASSERT_TRUE(matchesModel(entry, texture, width, 8, 1, a, rng));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SpanTest, VectorLevelIsCappedAtTheBest) {
+    EXPECT_EQ(spanVectorLevel(), bestSpanVectorLevel());
+    EXPECT_EQ(setSpanVectorLevel(SPAN_VECTOR_PLAIN), SPAN_VECTOR_PLAIN);
+    EXPECT_EQ(spanVectorLevel(), SPAN_VECTOR_PLAIN);
+    EXPECT_EQ(setSpanVectorLevel(SPAN_VECTOR_AVX2), bestSpanVectorLevel());
+    EXPECT_EQ(spanVectorLevel(), bestSpanVectorLevel());
 }
 
 TEST_F(SpanTest, WidthOneDrawsOnlyItsStartPixelWithTheStartValues) {
