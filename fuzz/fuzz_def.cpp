@@ -17,7 +17,6 @@
 
 #include "engine/foundation/file_system.h"
 #include "engine/foundation/resource_cache.h"
-#include "engine/foundation/script_document.h"
 #include "engine/frame/globals.h"
 #include "engine/frame/keys.h"
 #include "engine/frame/layer.h"
@@ -115,15 +114,10 @@ bool oneOf(const char16_t* value, std::initializer_list<const char*> names) {
 // page set reads them: the first attribute of a name counts.
 bool namesKnownAssets(const char* text) {
     DefTag tag;
-    char line[DEF_LINE_MAX];
-    char16_t wide[DEF_LINE_MAX];
-    const char* cursor = text;
-    int32_t got;
-    while ((got = readTextLine(line, DEF_LINE_MAX, &cursor)) != 0) {
-        if (got == 2) continue;
-        widenDefLine(line, wide);
-        const int32_t k = tag.parse(wide);
-        if (k == DEF_NONE || k == DEF_CONST) continue;
+    DefLineReader reader(text);
+    while (reader.next(tag)) {
+        const int32_t k = tag.keyword;
+        if (k == DEF_CONST) continue;
         const char16_t* font = tag.text(u"FONT", nullptr);
         if (font && !(fileName(font) == "t" || fileName(font) == "font1")) return false;
         const char16_t* img = tag.text(u"IMG", nullptr);

@@ -1,6 +1,7 @@
 #include "engine/menu/def_reader.h"
 
 #include "engine/foundation/heap.h"
+#include "engine/foundation/script_document.h"
 #include "engine/foundation/strings.h"
 #include "platform/os.h"
 
@@ -148,4 +149,14 @@ const char16_t* DefTag::text(const char16_t* name, const char16_t* def) const {
 int32_t DefTag::number(const char16_t* name, int32_t def) const {
     const DefAttribute* a = find(name);
     return a && a->value ? wideToInt(a->value) : def;
+}
+
+bool DefLineReader::next(DefTag& tag) {
+    int32_t got;
+    while ((got = readTextLine(line_, DEF_LINE_MAX, &cursor_)) != 0) {
+        if (got == 2) continue;
+        widenDefLine(line_, wide_);
+        if (tag.parse(wide_) != DEF_NONE) return true;
+    }
+    return false;
 }

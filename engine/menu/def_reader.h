@@ -57,6 +57,25 @@ public:
     PtrVector attributes;  // owned DefAttribute records in line order
 };
 
+// Walks a NUL-terminated 8-bit text line by line (lines end at CR or LF)
+// and hands out the lines that hold a known tag. Lines longer than the
+// buffer are not data: cut, they could end inside a quoted value and turn
+// the rest into something else.
+class DefLineReader {
+public:
+    explicit DefLineReader(const char* text) : cursor_(text) {}
+    DefLineReader(const DefLineReader&) = delete;
+    DefLineReader& operator=(const DefLineReader&) = delete;
+
+    // Parses the next tag line into tag; false at the end of the text.
+    bool next(DefTag& tag);
+
+private:
+    const char* cursor_;
+    char line_[DEF_LINE_MAX];
+    char16_t wide_[DEF_LINE_MAX];
+};
+
 // The keyword number of a name, 0 for none.
 int32_t defKeyword(const char16_t* name);
 // "JUSTIFIED" or "JUSTIFY" 4, "RIGHT" 3, "CENTER" 2, anything else (null

@@ -44,8 +44,7 @@ public:
     virtual int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) = 0;
     // Replaces the item's main text (for a bitmap its picture file) with a
     // copy of the given one.
-    virtual void setPrimaryText(const char16_t* text) = 0;
-    virtual const char16_t* primaryText() const = 0;
+    void setPrimaryText(const char16_t* text) { replaceText(primaryField(), text); }
 
     // The shared layout, after the class has set laidWidth and laidHeight.
     void place(SpriteView* view, int32_t* cursor);
@@ -75,6 +74,8 @@ public:
     int32_t visible = 1;
 
 protected:
+    // The owned string that setPrimaryText replaces.
+    virtual char16_t** primaryField() = 0;
     // Renders the text (empty for null) in the font after selecting the
     // strip frame that shows the item's highlight; fontAlign 0 left,
     // 1 centred, 2 justified.

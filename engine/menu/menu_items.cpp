@@ -137,27 +137,32 @@ void TextItem::draw(SpriteView* view, int32_t* cursor) {
 
 int32_t TextItem::handleEvent(int32_t, intptr_t, const char16_t**) { return MENU_NOT_HANDLED; }
 
-// --- SelectLineItem
+// --- MarkedItem
 
-SelectLineItem::SelectLineItem(MenuPage* owner, const char16_t* t, Font* f, int32_t v, int32_t* slot,
-                               const char16_t* check)
-    : MenuItem(owner), title(wideStrDup(t)), font(f), value(v), variable(slot), checkName(wideStrDup(check)) {}
+MarkedItem::MarkedItem(MenuPage* owner, const char16_t* t, Font* f, int32_t* slot, const char16_t* check)
+    : MenuItem(owner), title(wideStrDup(t)), font(f), variable(slot), checkName(wideStrDup(check)) {}
 
-SelectLineItem::~SelectLineItem() {
+MarkedItem::~MarkedItem() {
     delete checkTemplate;
     heapFree(title);
     heapFree(checkName);
 }
 
-void SelectLineItem::loadGraphics() {
+void MarkedItem::loadGraphics() {
     releaseGraphics();
     checkTemplate = spriteOfDefinition(checkName);
 }
 
-void SelectLineItem::releaseGraphics() {
+void MarkedItem::releaseGraphics() {
     delete checkTemplate;
     checkTemplate = nullptr;
 }
+
+// --- SelectLineItem
+
+SelectLineItem::SelectLineItem(MenuPage* owner, const char16_t* t, Font* f, int32_t v, int32_t* slot,
+                               const char16_t* check)
+    : MarkedItem(owner, t, f, slot, check), value(v) {}
 
 void SelectLineItem::draw(SpriteView* view, int32_t* cursor) {
     Sprite* text = renderText(font, title, view->width, 0, focus ? 0 : 1);
@@ -178,31 +183,9 @@ int32_t SelectLineItem::handleEvent(int32_t event, intptr_t arg, const char16_t*
 
 CheckItem::CheckItem(MenuPage* owner, const char16_t* t, Font* f, int32_t* slot, const char16_t* check, int32_t v,
                      int32_t states, const char16_t* text)
-    : MenuItem(owner),
-      title(wideStrDup(t)),
-      font(f),
-      variable(slot),
-      checkName(wideStrDup(check)),
-      value(v),
-      stateCount(states),
-      pageText(wideStrDup(text)) {}
+    : MarkedItem(owner, t, f, slot, check), value(v), stateCount(states), pageText(wideStrDup(text)) {}
 
-CheckItem::~CheckItem() {
-    delete checkTemplate;
-    heapFree(title);
-    heapFree(checkName);
-    heapFree(pageText);
-}
-
-void CheckItem::loadGraphics() {
-    releaseGraphics();
-    checkTemplate = spriteOfDefinition(checkName);
-}
-
-void CheckItem::releaseGraphics() {
-    delete checkTemplate;
-    checkTemplate = nullptr;
-}
+CheckItem::~CheckItem() { heapFree(pageText); }
 
 int32_t CheckItem::markFrame() const {
     const int32_t v = variable ? *variable : 0;

@@ -14,8 +14,7 @@ public:
     ~EmptyItem() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&pageText, text); }
-    const char16_t* primaryText() const override { return pageText; }
+    char16_t** primaryField() override { return &pageText; }
 
     char16_t* pageText;  // owned, may be null
 };
@@ -31,8 +30,7 @@ public:
     void releaseGraphics() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&pictureFile, text); }
-    const char16_t* primaryText() const override { return pictureFile; }
+    char16_t** primaryField() override { return &pictureFile; }
 
     char16_t* pictureFile;     // owned, may be null
     char16_t* definitionName;  // owned, may be null
@@ -48,60 +46,56 @@ public:
     ~TextItem() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* t) override { replaceText(&text, t); }
-    const char16_t* primaryText() const override { return text; }
+    char16_t** primaryField() override { return &text; }
 
     char16_t* text;  // owned
     Font* font;
 };
 
-// One line of a radio group ("SELECTLINE"): picking it stores its value in
-// the variable; its mark shows while the variable holds that value.
-class SelectLineItem : public MenuItem {
+// A title with a check mark beside it, bound to a variable.
+class MarkedItem : public MenuItem {
 public:
-    SelectLineItem(MenuPage* owner, const char16_t* title, Font* font, int32_t value, int32_t* variable,
-                   const char16_t* checkName);
-    ~SelectLineItem() override;
+    MarkedItem(MenuPage* owner, const char16_t* title, Font* font, int32_t* variable, const char16_t* checkName);
+    ~MarkedItem() override;
     void loadGraphics() override;
     void releaseGraphics() override;
-    void draw(SpriteView* view, int32_t* cursor) override;
-    int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&title, text); }
-    const char16_t* primaryText() const override { return title; }
+    char16_t** primaryField() override { return &title; }
 
     char16_t* title;  // owned
     Font* font;
-    int32_t value;
     int32_t* variable;
-    char16_t* checkName;  // owned
+    char16_t* checkName;  // owned: the mark's sprite definition
     Sprite* checkTemplate = nullptr;
+};
+
+// One line of a radio group ("SELECTLINE"): picking it stores its value in
+// the variable; its mark shows while the variable holds that value.
+class SelectLineItem : public MarkedItem {
+public:
+    SelectLineItem(MenuPage* owner, const char16_t* title, Font* font, int32_t value, int32_t* variable,
+                   const char16_t* checkName);
+    void draw(SpriteView* view, int32_t* cursor) override;
+    int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
+
+    int32_t value;
 };
 
 // A check box ("CHECK"): on/off, a fixed value, or a cycle of STATENUM
 // states.
-class CheckItem : public MenuItem {
+class CheckItem : public MarkedItem {
 public:
     CheckItem(MenuPage* owner, const char16_t* title, Font* font, int32_t* variable, const char16_t* checkName,
               int32_t value, int32_t stateCount, const char16_t* pageText);
     ~CheckItem() override;
-    void loadGraphics() override;
-    void releaseGraphics() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&title, text); }
-    const char16_t* primaryText() const override { return title; }
 
     // The frame of the mark for the variable's current value.
     int32_t markFrame() const;
 
-    char16_t* title;  // owned
-    Font* font;
-    int32_t* variable;
-    char16_t* checkName;  // owned
-    int32_t value;        // -1: on/off
-    int32_t stateCount;   // -1: not a cycle
-    Sprite* checkTemplate = nullptr;
-    char16_t* pageText;   // owned, may be null
+    int32_t value;       // -1: on/off
+    int32_t stateCount;  // -1: not a cycle
+    char16_t* pageText;  // owned, may be null
 };
 
 // A strip whose frame shows the variable ("SLIDER"); a tap picks the frame
@@ -114,8 +108,7 @@ public:
     void releaseGraphics() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&definitionName, text); }
-    const char16_t* primaryText() const override { return definitionName; }
+    char16_t** primaryField() override { return &definitionName; }
 
     char16_t* definitionName;  // owned, may be null
     Sprite* templateSprite = nullptr;
@@ -131,8 +124,7 @@ public:
     ~ButtonItem() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&title, text); }
-    const char16_t* primaryText() const override { return title; }
+    char16_t** primaryField() override { return &title; }
 
     char16_t* title;  // owned
     Font* font;
@@ -154,8 +146,7 @@ public:
     ~SelectionItem() override;
     void draw(SpriteView* view, int32_t* cursor) override;
     int32_t handleEvent(int32_t event, intptr_t arg, const char16_t** out) override;
-    void setPrimaryText(const char16_t* text) override { replaceText(&title, text); }
-    const char16_t* primaryText() const override { return title; }
+    char16_t** primaryField() override { return &title; }
 
     void addOption(int32_t nextBmp, const char16_t* text, const char16_t* pictureName, int32_t value);
     int32_t optionCount() const { return options.length; }

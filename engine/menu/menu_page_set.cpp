@@ -3,7 +3,6 @@
 #include "engine/foundation/fatal_error.h"
 #include "engine/foundation/file_system.h"
 #include "engine/foundation/heap.h"
-#include "engine/foundation/script_document.h"
 #include "engine/foundation/strings.h"
 #include "engine/frame/globals.h"
 #include "engine/gfx2d/font.h"
@@ -76,17 +75,8 @@ void MenuPageSet::parse(const char* text) {
     currentPage = 0;
     DefLoadState state;
     DefTag tag;
-    char line[DEF_LINE_MAX];
-    char16_t wide[DEF_LINE_MAX];
-    const char* cursor = text;
-    int32_t got;
-    while ((got = readTextLine(line, DEF_LINE_MAX, &cursor)) != 0) {
-        // A line cut by the buffer could end inside a quoted value and
-        // turn the rest into something else: it is not data.
-        if (got == 2) continue;
-        widenDefLine(line, wide);
-        if (tag.parse(wide) != DEF_NONE) readTag(tag, state);
-    }
+    DefLineReader reader(text);
+    while (reader.next(tag)) readTag(tag, state);
 }
 
 void MenuPageSet::readTag(const DefTag& tag, DefLoadState& state) {
