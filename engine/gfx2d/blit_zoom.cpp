@@ -125,16 +125,24 @@ void zoomRows(const Rule& rule, const Surface& surface, const Scaled& p, const F
     uint32_t first;
     int32_t n;
     scaledColumns(p, frame, &first, &n);
-    for (int32_t r = p.row0; r < p.row1; ++r) {
-        const uint32_t sr = (static_cast<uint32_t>(r - p.top) * p.step) >> 10;
-        if (sr >= static_cast<uint32_t>(frame.height)) break;
-        const intptr_t base = static_cast<intptr_t>(sr) * frame.stride + first;
-        const uint16_t* s = frame.pixels + base;
-        uint16_t* d = surface.pixelAt(p.col0, r);
-        for (int32_t j = 0; j < n; ++j) {
-            const uint32_t c = (static_cast<uint32_t>(j) * p.step) >> 10;
-            if constexpr (Rule::usesPixelAlpha) rule.apply(d[j], s[c], frame.alpha[base + c]);
-            else rule.apply(d[j], s[c], 0);
+    // The source columns are the same on every row: worked out once per
+    // run of up to CHUNK destination columns.
+    constexpr int32_t CHUNK = 256;
+    uint32_t columns[CHUNK];
+    for (int32_t j0 = 0; j0 < n; j0 += CHUNK) {
+        const int32_t m = n - j0 < CHUNK ? n - j0 : CHUNK;
+        for (int32_t j = 0; j < m; ++j) columns[j] = (static_cast<uint32_t>(j0 + j) * p.step) >> 10;
+        for (int32_t r = p.row0; r < p.row1; ++r) {
+            const uint32_t sr = (static_cast<uint32_t>(r - p.top) * p.step) >> 10;
+            if (sr >= static_cast<uint32_t>(frame.height)) break;
+            const intptr_t base = static_cast<intptr_t>(sr) * frame.stride + first;
+            const uint16_t* s = frame.pixels + base;
+            uint16_t* d = surface.pixelAt(p.col0 + j0, r);
+            for (int32_t j = 0; j < m; ++j) {
+                const uint32_t c = columns[j];
+                if constexpr (Rule::usesPixelAlpha) rule.apply(d[j], s[c], frame.alpha[base + c]);
+                else rule.apply(d[j], s[c], 0);
+            }
         }
     }
 }

@@ -84,6 +84,29 @@ TEST(BlitSpriteZoomed, ModesAndZoomsMatchTheModelAtEveryEdge) {
     }
 }
 
+TEST(BlitSpriteZoomed, RowsWiderThanItsColumnRunAreDrawnInFull) {
+    Gfx2dEnv env;
+    env.start();
+    Sprite sprite;
+    showImage(sprite, randomImage(230, 3, true, 17));
+    sprite.flags = TRANS_COLOR | ALPHA_LAYER | RZ_ZOOMED;
+    sprite.alpha = 20;
+    sprite.zoom = 2048;
+    sprite.x = 7;
+    const BlitClip clip{0, 0, 0, 2, 470, 6};
+    Canvas canvas(480, 8, Rect{2, 0, 470, 6}, 4), expected = canvas;
+    Surface surface = canvas.surface();
+    blitSpriteZoomed(surface, sprite, clip);
+    referenceZoomed(expected, sprite, clip);
+    EXPECT_EQ(canvas.pixels, expected.pixels);
+    // Columns past the first 256 really change.
+    const Canvas before(480, 8, Rect{2, 0, 470, 6}, 4);
+    int32_t changedBeyond = 0;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 7 + 256; x < 480; ++x) changedBeyond += canvas.pixels[y * 480 + x] != before.pixels[y * 480 + x];
+    EXPECT_GT(changedBeyond, 500);
+}
+
 // An 8 x 8 frame whose pixel (c, r) is r * 8 + c + 1, drawn at a zoom onto
 // a black canvas.
 Canvas zoomedGrid(Gfx2dEnv&, int32_t zoom, uint32_t flags, int32_t x, int32_t y, int32_t frame = 8) {
