@@ -5,6 +5,7 @@
 #include "engine/foundation/resource_cache.h"
 #include "engine/foundation/strings.h"
 #include "engine/frame/globals.h"
+#include "engine/gfx2d/blit_zoom.h"
 #include "engine/gfx2d/image.h"
 #include "engine/gfx2d/sprite_view.h"
 #include "platform/os.h"
@@ -16,7 +17,12 @@ Sprite::Sprite(const Sprite& other) : definition(other.definition) {
     takeDefaults();
 }
 
-Sprite::~Sprite() { releaseDefinition(); }
+// A sprite deleted by its user while a view still holds it leaves the view
+// first, so the view never draws freed memory.
+Sprite::~Sprite() {
+    if (view) view->detachSprite(this);
+    releaseDefinition();
+}
 
 void Sprite::releaseDefinition() {
     // A sprite outliving the engine's caches has nothing left to release to.
@@ -220,6 +226,20 @@ Rect Sprite::bounds(int32_t ox, int32_t oy) const {
         w = 3 * (zw > zh ? zw : zh) / 2 + 3;
         h = 3 * zh / 2 + 2;
     }
+    // The box above is a cheap estimate that falls short for long frames
+    // (a wide sprite near 45 degrees, a tall one near upright); a box that
+    // misses part of the frame leaves trails, so it grows to the frame's
+    // real extent at this angle where it must.
+    const int64_t s = sinDegrees(angle);
+    const int64_t c = sinDegrees(static_cast<int32_t>(static_cast<uint32_t>(angle) + (90u << 16)));
+    const int64_t as = s < 0 ? -s : s;
+    const int64_t ac = c < 0 ? -c : c;
+    const int64_t extentW = (zw * ac + zh * as + 0xFFFF) >> 16;
+    const int64_t extentH = (zw * as + zh * ac + 0xFFFF) >> 16;
+    // The box spans w columns and h + 1 rows; a frame of extent e touches
+    // at most e + 1 pixel cells.
+    if (w < extentW + 1) w = extentW + 1;
+    if (h < extentH) h = extentH;
     const int32_t left = x - ox - static_cast<int32_t>(w / 2);
     const int32_t top = y - oy - static_cast<int32_t>((h + 1) / 2);
     return Rect{left, top, left + static_cast<int32_t>(w), top + static_cast<int32_t>(h) + 1};

@@ -11,10 +11,16 @@ SpriteView::SpriteView() : sprites(8, 1, deleteAs<Sprite>) {
     visible = 1;
 }
 
-SpriteView::~SpriteView() = default;
+// The sprites die with the view; they must not try to leave it on the way.
+void SpriteView::forgetSprites() {
+    for (int32_t i = 0; i < sprites.length; ++i) spriteAt(i)->view = nullptr;
+}
+
+SpriteView::~SpriteView() { forgetSprites(); }
 
 void SpriteView::clear() {
     for (int32_t i = 0; i < sprites.length; ++i) invalidateSprite(spriteAt(i));
+    forgetSprites();
     sprites.clear();
 }
 

@@ -49,4 +49,7 @@ public:
     Sprite* spriteAt(int32_t i) const { return sprites.at<Sprite>(i); }
 
     SortedPairList sprites;
+
+private:
+    void forgetSprites();
 };

@@ -253,4 +253,24 @@ TEST(SpriteView, ClearMarksEverySpriteAndEmptiesTheView) {
     EXPECT_EQ(stage.canvas.at(62, 62), 0x1234);
 }
 
+TEST(SpriteView, ASpriteDeletedByItsUserLeavesTheViewAndItsPlace) {
+    Gfx2dEnv env;
+    env.start();
+    Stage stage;
+    Sprite* kept = solidSprite(6, 6, 0x07E0);
+    Sprite* gone = solidSprite(6, 6, 0xF800);
+    stage.view->addSprite(kept, 40, 40, 1, 0, 0, 0);
+    stage.view->addSprite(gone, 10, 10, 2, 0, 0, 0);
+    stage.renderAll();
+    ASSERT_EQ(stage.canvas.at(12, 12), 0xF800);
+
+    delete gone;
+    EXPECT_EQ(stage.view->spriteCount(), 1);
+    EXPECT_EQ(stage.view->spriteAt(0), kept);
+    // Its rectangle was marked on the way out, so the next frame clears it.
+    stage.render();
+    EXPECT_EQ(stage.canvas.at(12, 12), 0x1234);
+    EXPECT_EQ(stage.canvas.at(42, 42), 0x07E0);
+}
+
 }  // namespace

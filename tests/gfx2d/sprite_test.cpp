@@ -58,10 +58,14 @@ TEST(SpriteBounds, PlainZoomedAndRotated) {
         {"rotated 15", RZ_ROTOZOOMED, 1024, 15 * DEG, 21, 9, 0, 0, {83, 42, 117, 58}},
         // d = 45: the longer side sets the width.
         {"rotated 45 tall", RZ_ROTOZOOMED, 1024, 45 * DEG, 9, 21, 0, 0, {83, 33, 117, 67}},
-        // 200 degrees: the remainder 20 gives d = 70, the widest box.
-        {"rotated 200", RZ_ROTOZOOMED, 1024, 200 * DEG, 21, 9, 0, 0, {83, 42, 117, 58}},
-        // The remainder keeps the angle's sign: -30 gives d = 120, upright.
-        {"rotated -30", RZ_ROTOZOOMED, 1024, -30 * DEG, 21, 9, 0, 0, {85, 43, 116, 58}},
+        // 200 degrees: the remainder 20 gives d = 70, the widest box; the
+        // turned frame is 15.6 rows high, one more than the estimate holds.
+        {"rotated 200", RZ_ROTOZOOMED, 1024, 200 * DEG, 21, 9, 0, 0, {83, 42, 117, 59}},
+        // The remainder keeps the angle's sign: -30 gives d = 120, the
+        // upright estimate, but the turned frame is 18.3 rows high.
+        {"rotated -30", RZ_ROTOZOOMED, 1024, -30 * DEG, 21, 9, 0, 0, {85, 40, 116, 60}},
+        // A long frame at 45 degrees is as high as it is wide.
+        {"rotated 45 wide", RZ_ROTOZOOMED, 1024, 45 * DEG, 60, 8, 0, 0, {54, 25, 147, 75}},
         {"rotated and zoomed x2", RZ_ROTOZOOMED, 2048, 0, 21, 9, 0, 0, {71, 37, 130, 64}},
         {"two zoom kinds at once", RZ_ZOOMED | RZ_ROTOZOOMED, 1024, 0, 21, 9, 0, 0, {85, 43, 116, 58}},
     };
