@@ -426,7 +426,7 @@ struct Exact4 {
 
 // The lanes of an Exact4 whose w is below 128 (or not positive), redone
 // one by one with the truncating steps.
-[[gnu::noinline]] void redoSmallLanes(Exact4& r, __m128i w, __m128i uw, __m128i vw, int lanes) {
+[[gnu::noinline]] Exact4 redoSmallLanes(Exact4 r, __m128i w, __m128i uw, __m128i vw, int lanes) {
     alignas(16) uint32_t ws[4], uws[4], vws[4], zs[4], us[4], vs[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
     _mm_store_si128(reinterpret_cast<__m128i*>(uws), uw);
@@ -441,14 +441,13 @@ struct Exact4 {
         us[lane] = p.u;
         vs[lane] = p.v;
     }
-    r.z = _mm_load_si128(reinterpret_cast<const __m128i*>(zs));
-    r.u = _mm_load_si128(reinterpret_cast<const __m128i*>(us));
-    r.v = _mm_load_si128(reinterpret_cast<const __m128i*>(vs));
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(zs)), _mm_load_si128(reinterpret_cast<const __m128i*>(us)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(vs))};
 }
 
 // The reciprocal's steps in four 64-bit lanes, as reciprocalFast takes
-// them.
-[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exact4(__m128i w, __m128i uw, __m128i vw) {
+// them. With `check` the lanes whose w is below 128 are redone.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exact4(__m128i w, __m128i uw, __m128i vw, bool check) {
     const __m256i a = _mm256_cvtepu32_epi64(w);
     // As a double, w carries 1023 plus the place of its highest bit in its
     // exponent field, which gives the shift to bit 30 without a loop.
@@ -456,9 +455,9 @@ struct Exact4 {
     const __m256i s = _mm256_sllv_epi64(_mm256_set1_epi64x(3), _mm256_sub_epi64(_mm256_set1_epi64x(1023 + 30), top));
     const __m256i two = _mm256_set1_epi64x(0x20000);
     __m256i e = _mm256_srli_epi64(_mm256_mul_epu32(s, a), 16);
-    __m256i x = _mm256_slli_epi64(s, 5);
+    // The first x is s << 5; (t (s << 5)) >> 16 is (t s) >> 11.
     __m256i t = _mm256_sub_epi64(two, e);
-    x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
+    __m256i x = _mm256_srli_epi64(_mm256_mul_epu32(t, s), 11);
     e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
     t = _mm256_sub_epi64(two, e);
     x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
@@ -475,83 +474,127 @@ struct Exact4 {
     Exact4 r{_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(z, low)),
              _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(u, low)),
              _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low))};
-    const int small = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(w, _mm_set1_epi32(128))));
-    if (small != 0) [[unlikely]] redoSmallLanes(r, w, uw, vw, small);
+    if (check) {
+        const int small = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(w, _mm_set1_epi32(128))));
+        if (small != 0) [[unlikely]] r = redoSmallLanes(r, w, uw, vw, small);
+    }
     return r;
-}
-
-// q, q + dq, q + 2 dq, q + 3 dq.
-QUILLON_AVX2 inline __m128i lanes4(uint32_t q, uint32_t dq) {
-    return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(q)),
-                         _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(dq)), _mm_setr_epi32(0, 1, 2, 3)));
 }
 
 inline void store4(uint32_t* to, __m128i q) { _mm_store_si128(reinterpret_cast<__m128i*>(to), q); }
 
-// The blocks and the pixels after them. The exact values at all block ends
-// lie on one line of w, uw and vw (8 pixels apart), so they are computed
-// four at a time, each batch also giving the per-pixel steps of the blocks
-// it starts; the pixels after the last block take their exact values the
-// same way.
+// q + k dq in each lane.
+QUILLON_AVX2 inline __m128i line4(uint32_t q, __m128i dq, __m128i k) {
+    return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(q)), _mm_mullo_epi32(k, dq));
+}
+
+// (q[j + 1] - q[j]) >> 3 for eight entries j.
+QUILLON_AVX2 inline __m256i blockSteps8(const uint32_t* q) {
+    return _mm256_srai_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))), 3);
+}
+
+// w, uw and vw at four neighbouring points k to k + 3 of a perspective
+// span (see perspSpanAvx2), as if every point lay 8 pixels after the one
+// before.
+struct PointLanes {
+    __m128i k, w, uw, vw;
+};
+
+// The exact values at four points. Only the points before the first block
+// and after the last block end lie closer together than 8 pixels; their
+// lanes are moved back onto the pixels they stand for, by 7 pixel steps
+// (`steps`) per point.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exactAt(const PointLanes& p, bool edge, int32_t blocks,
+                                                          const PointLanes& steps, bool check) {
+    if (!edge) return exact4(p.w, p.uw, p.vw, check);
+    const __m128i none = _mm_setzero_si128();
+    const __m128i beyond = _mm_max_epi32(_mm_sub_epi32(p.k, _mm_set1_epi32(blocks)), none);
+    const __m128i before = _mm_max_epi32(_mm_sub_epi32(none, p.k), none);
+    const __m128i points = _mm_sub_epi32(beyond, before);
+    const __m128i shift = _mm_sub_epi32(_mm_slli_epi32(points, 3), points);
+    return exact4(_mm_sub_epi32(p.w, _mm_mullo_epi32(shift, steps.w)), _mm_sub_epi32(p.uw, _mm_mullo_epi32(shift, steps.uw)),
+                  _mm_sub_epi32(p.vw, _mm_mullo_epi32(shift, steps.vw)), check);
+}
+
+// A whole perspective span. Every exact value it needs lies on the one
+// line of w, uw and vw, so they are all computed four at a time up front:
+// point k is pixel odd + 8 min(k, B) + max(k - B, 0), for B blocks, from k
+// = 0 (the first block's start) on, and k = -1 is the odd first pixel
+// when there is one. Points 0 to B are the block ends, those after B the
+// pixels after the last block.
 template <int K, bool Z, bool Dither>
-QUILLON_AVX2 void perspRestAvx2(PerspWalk& s) {
-    const int32_t blocks = s.remaining >> 3;
-    if (blocks > 0) {
-        // Up to 30 blocks: 31 ends, held in batches of four.
-        alignas(16) uint32_t pz[32], pu[32], pv[32], sz[32], su[32], sv[32];
-        __m128i w = lanes4(s.w, 8 * s.dw), uw = lanes4(s.uw, 8 * s.duw), vw = lanes4(s.vw, 8 * s.dvw);
-        const __m128i dw32 = _mm_set1_epi32(static_cast<int>(32 * s.dw));
-        const __m128i duw32 = _mm_set1_epi32(static_cast<int>(32 * s.duw));
-        const __m128i dvw32 = _mm_set1_epi32(static_cast<int>(32 * s.dvw));
-        Exact4 cur = exact4(w, uw, vw);
-        for (int32_t i = 0;; i += 4) {
-            store4(pz + i, cur.z);
-            store4(pu + i, cur.u);
-            store4(pv + i, cur.v);
-            // Blocks i to i + 3 end at points i + 1 to i + 4; when the last
-            // block ends within this batch, the fourth lane is not used.
-            Exact4 ahead = cur;
-            if (i + 4 <= blocks) {
-                w = _mm_add_epi32(w, dw32);
-                uw = _mm_add_epi32(uw, duw32);
-                vw = _mm_add_epi32(vw, dvw32);
-                ahead = exact4(w, uw, vw);
-            }
-            store4(sz + i, _mm_srai_epi32(_mm_sub_epi32(_mm_alignr_epi8(ahead.z, cur.z, 4), cur.z), 3));
-            store4(su + i, _mm_srai_epi32(_mm_sub_epi32(_mm_alignr_epi8(ahead.u, cur.u, 4), cur.u), 3));
-            store4(sv + i, _mm_srai_epi32(_mm_sub_epi32(_mm_alignr_epi8(ahead.v, cur.v, 4), cur.v), 3));
-            if (i + 4 > blocks) break;
-            cur = ahead;
-        }
-        const __m256i offsets = Dither ? ditherLanes(s.first, s.second) : _mm256_setzero_si256();
-        const __m256i none = _mm256_setzero_si256();
-        for (int32_t b = 0; b < blocks; ++b) {
-            group8Avx2<K, Z>(s.col + 8 * b, s.dep + 8 * b, s.texels, lanes8(pu[b], su[b], offsets),
-                             lanes8(pv[b], sv[b], offsets), lanes8(pz[b], sz[b], none));
-        }
-        s.advance(8 * blocks);
+QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
+                                int32_t vw1) {
+    if (width <= 0 || width > 255) return;
+    const int32_t r = reciprocalTable[width];
+    const int32_t column = xStart >> 16;
+    const uint32_t dw = spanStep(w0, w1, r), duw = spanStep(uw0, uw1, r), dvw = spanStep(vw0, vw1, r);
+    const int32_t odd = column & 1;
+    const int32_t after = width - odd;
+    const int32_t blocks = after >> 3, rest = after & 7;
+    const int32_t last = after > 0 ? blocks + (rest > 0 ? rest : 1) - 1 : -1;
+    // w runs linearly along the span, so when both its ends lie in [128,
+    // 2^31) so does every pixel's, and no lane needs the truncating steps.
+    const int64_t wEnd = int64_t{w0} + int64_t{width - 1} * static_cast<int32_t>(dw);
+    const bool check = w0 < 128 || wEnd < 128 || wEnd > INT32_MAX;
+
+    // Point k is entry k + odd: up to 1 + 31 + 7 points, in batches of
+    // four, then eight zero entries for the step pass to read.
+    alignas(16) uint32_t pz[56], pu[56], pv[56], sz[56], su[56], sv[56];
+    const uint32_t uodd = static_cast<uint32_t>(odd);
+    const __m128i k0 = _mm_sub_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(odd));
+    const __m128i k8 = _mm_slli_epi32(k0, 3);
+    const PointLanes steps{{}, _mm_set1_epi32(static_cast<int>(dw)), _mm_set1_epi32(static_cast<int>(duw)),
+                           _mm_set1_epi32(static_cast<int>(dvw))};
+    PointLanes p{k0, line4(static_cast<uint32_t>(w0) + uodd * dw, steps.w, k8),
+                 line4(static_cast<uint32_t>(uw0) + uodd * duw, steps.uw, k8),
+                 line4(static_cast<uint32_t>(vw0) + uodd * dvw, steps.vw, k8)};
+    const __m128i four = _mm_set1_epi32(4);
+    int32_t n = 0;
+    for (int32_t k = -odd;; k += 4, n += 4) {
+        const Exact4 e = exactAt(p, k < 0 || k + 3 > blocks, blocks, steps, check);
+        store4(pz + n, e.z);
+        store4(pu + n, e.u);
+        store4(pv + n, e.v);
+        if (k + 4 > last) break;
+        p.k = _mm_add_epi32(p.k, four);
+        p.w = _mm_add_epi32(p.w, _mm_slli_epi32(steps.w, 5));
+        p.uw = _mm_add_epi32(p.uw, _mm_slli_epi32(steps.uw, 5));
+        p.vw = _mm_add_epi32(p.vw, _mm_slli_epi32(steps.vw, 5));
     }
-    const int32_t rest = s.remaining;
-    if (rest > 0) {
-        alignas(16) uint32_t tz[8], tu[8], tv[8];
-        __m128i w = lanes4(s.w, s.dw), uw = lanes4(s.uw, s.duw), vw = lanes4(s.vw, s.dvw);
-        Exact4 e = exact4(w, uw, vw);
-        store4(tz, e.z);
-        store4(tu, e.u);
-        store4(tv, e.v);
-        if (rest > 4) {
-            w = _mm_add_epi32(w, _mm_set1_epi32(static_cast<int>(4 * s.dw)));
-            uw = _mm_add_epi32(uw, _mm_set1_epi32(static_cast<int>(4 * s.duw)));
-            vw = _mm_add_epi32(vw, _mm_set1_epi32(static_cast<int>(4 * s.dvw)));
-            e = exact4(w, uw, vw);
-            store4(tz + 4, e.z);
-            store4(tu + 4, e.u);
-            store4(tv + 4, e.v);
-        }
-        for (int32_t j = 0; j < rest; ++j) {
-            const uint32_t off = (j & 1) ? s.second : s.first;
-            texturedPixel<K, Z>(s.col + j, s.dep + j, s.texels, tu[j] + off, tv[j] + off, tz[j]);
-        }
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pz + n + 4), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pu + n + 4), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pv + n + 4), zero);
+    // Each block's per-pixel steps, from its two ends.
+    for (int32_t j = odd; j < blocks + odd; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sz + j), blockSteps8(pz + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(su + j), blockSteps8(pu + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sv + j), blockSteps8(pv + j));
+    }
+
+    DitherOffsets off;
+    if (Dither) off = ditherOffsets(column);
+    const uint16_t* texels = texture->texels;
+    uint16_t* col = colourRow + column;
+    uint16_t* dep = depthRow + column;
+    if (odd) texturedPixel<K, Z>(col, dep, texels, pu[0] + off.even, pv[0] + off.even, pz[0]);
+    // Pixel numbers after an odd first pixel start odd.
+    const uint32_t even = odd ? off.odd : off.even, oddOffset = odd ? off.even : off.odd;
+    col += odd;
+    dep += odd;
+    const __m256i offsets = Dither ? ditherLanes(even, oddOffset) : _mm256_setzero_si256();
+    const __m256i none = _mm256_setzero_si256();
+    for (int32_t b = odd; b < blocks + odd; ++b, col += 8, dep += 8) {
+        group8Avx2<K, Z>(col, dep, texels, lanes8(pu[b], su[b], offsets), lanes8(pv[b], sv[b], offsets),
+                         lanes8(pz[b], sz[b], none));
+    }
+    const int32_t tail = blocks + odd;
+    for (int32_t j = 0; j < rest; ++j) {
+        const uint32_t o = (j & 1) ? oddOffset : even;
+        texturedPixel<K, Z>(col + j, dep + j, texels, pu[tail + j] + o, pv[tail + j] + o, pz[tail + j]);
     }
 }
 #endif
@@ -589,7 +632,7 @@ void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
 
 // Exact values every 8 pixels with a linear run between.
 template <int K, bool Z, bool Dither>
-void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+[[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
     if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
@@ -613,12 +656,6 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
     // The odd-first-pixel rule goes by column: the buffers are 4-byte
     // aligned with an even pitch, so an odd column is an odd address.
     if (column & 1) s.exactPixel<K, Z>();
-#if defined(QUILLON_SPAN_AVX2)
-    if (currentLevel == SPAN_VECTOR_AVX2) {
-        perspRestAvx2<K, Z, Dither>(s);
-        return;
-    }
-#endif
     if (s.remaining >= 8) {
 #if defined(QUILLON_SPAN_SSE2)
         if (currentLevel == SPAN_VECTOR_SSE2)
@@ -628,6 +665,18 @@ void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, 
             perspBlocksPlain<K, Z, Dither>(s);
     }
     while (s.remaining > 0) s.exactPixel<K, Z>();
+}
+
+template <int K, bool Z, bool Dither>
+inline void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+                      int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
+#if defined(QUILLON_SPAN_AVX2)
+    if (currentLevel == SPAN_VECTOR_AVX2) {
+        perspSpanAvx2<K, Z, Dither>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
+        return;
+    }
+#endif
+    perspSpanBlocks<K, Z, Dither>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
 }
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
