@@ -51,6 +51,14 @@ void releaseVariable(void* element) {
 
 bool sameText(const char16_t* a, const char16_t* b) { return plat::wideCompare(a, b) == 0; }
 
+// Positions and sizes from the file, kept to what a pen point can reach
+// (its coordinates are 16-bit), so that no sprite is placed where its
+// edges no longer fit in a 32-bit number.
+int32_t coordinate(const DefTag& tag, const char16_t* name, int32_t def) {
+    const int32_t v = tag.number(name, def);
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
+
 }  // namespace
 
 MenuPageSet::MenuPageSet(SpriteView* target)
@@ -90,7 +98,7 @@ void MenuPageSet::readTag(const DefTag& tag, DefLoadState& state) {
         state.align = parseAlign(tag.text(u"ALIGN", u"LEFT"));
         heapFree(state.font);
         state.font = wideStrDup(tag.text(u"FONT", u"font1"));
-        state.width = tag.number(u"WIDTH", -1);
+        state.width = coordinate(tag, u"WIDTH", -1);
         return;
     }
     if (keyword == DEF_CONST) {
@@ -182,10 +190,10 @@ void MenuPageSet::readTag(const DefTag& tag, DefLoadState& state) {
     const char16_t* align = tag.text(u"ALIGN", nullptr);
     item->align = align ? parseAlign(align) : state.align;
     item->noHeight = tag.number(u"NOHEIGHT", 0);
-    item->width = tag.number(u"WIDTH", state.width);
-    item->height = tag.number(u"HEIGHT", -1);
-    item->x = tag.number(u"X", -1);
-    item->y = tag.number(u"Y", -1);
+    item->width = coordinate(tag, u"WIDTH", state.width);
+    item->height = coordinate(tag, u"HEIGHT", -1);
+    item->x = coordinate(tag, u"X", -1);
+    item->y = coordinate(tag, u"Y", -1);
     item->z = tag.number(u"Z", state.z);
     state.z = static_cast<int32_t>(static_cast<uint32_t>(item->z) + 1u);
     page->items.push(item);

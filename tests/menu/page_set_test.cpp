@@ -166,6 +166,21 @@ TEST_F(PageSetParse, AttributesOfEveryItemTag) {
     EXPECT_EQ(set->page(1)->item(0)->z, 1);
 }
 
+TEST_F(PageSetParse, PositionsAndSizesStayWithinPenReach) {
+    set->parse(
+        "<PAGE WIDTH=40000>\n<TEXT X=99999 Y=-99999 HEIGHT=2147483647>\n"
+        "<TEXT X=-32768 Y=32767 WIDTH=-40000>\n");
+    const MenuItem* a = set->page(0)->item(0);
+    EXPECT_EQ(a->x, 32767);
+    EXPECT_EQ(a->y, -32768);
+    EXPECT_EQ(a->height, 32767);
+    EXPECT_EQ(a->width, 32767);
+    const MenuItem* b = set->page(0)->item(1);
+    EXPECT_EQ(b->x, -32768);
+    EXPECT_EQ(b->y, 32767);
+    EXPECT_EQ(b->width, -32768);
+}
+
 TEST_F(PageSetParse, ThreeTextsCountZ) {
     set->parse("<PAGE>\n<TEXT>\n<TEXT>\n<TEXT>\n");
     ASSERT_EQ(set->pageCount(), 1);

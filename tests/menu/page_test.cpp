@@ -64,24 +64,27 @@ TEST_F(PageLayout, VerticalFlow) {
          "<PAGE>\n<EMPTY HEIGHT=15>\n<BITMAP IMG=pic100x10.bmp>\n<EMPTY HEIGHT=15 NOHEIGHT=1>\n"
          "<BITMAP IMG=pic100x10.bmp>\n",
          {0, 16, 27, 28}},
-        {"a hidden item takes no room", "<PAGE>\n<BITMAP IMG=pic100x20.bmp>\n<BITMAP IMG=pic100x10.bmp>\n", {1, 23}},
     };
     for (const Case& c : cases) {
         delete set;
         set = new MenuPageSet(view);
         set->parse(c.def);
         set->enter();
-        if (std::string(c.what) == "a hidden item takes no room") {
-            page()->item(0)->visible = 0;
-            set->draw();
-            EXPECT_EQ(page()->item(1)->laidY, 1) << c.what;
-            continue;
-        }
         set->draw();
         ASSERT_EQ(page()->itemCount(), static_cast<int32_t>(c.tops.size())) << c.what;
         for (size_t i = 0; i < c.tops.size(); ++i)
             EXPECT_EQ(page()->item(static_cast<int32_t>(i))->laidY, c.tops[i]) << c.what << ", item " << i;
     }
+    // A hidden item is not drawn and takes no room.
+    delete set;
+    set = new MenuPageSet(view);
+    show(cases[0].def);
+    ASSERT_EQ(spritesAt(1).size(), 1u);
+    page()->item(0)->visible = 0;
+    set->draw();
+    EXPECT_TRUE(spritesAt(1).empty());
+    EXPECT_EQ(page()->item(1)->laidY, 1);
+    EXPECT_EQ(page()->item(2)->laidY, 33);
 }
 
 TEST_F(PageLayout, EmptyItemTakesItsOwnRectangle) {
