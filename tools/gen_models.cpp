@@ -4,6 +4,8 @@
 //   models/tube_bend.g3d      a quarter bend from +z to +x, 10 units of radius
 //   models/ship.g3d           a small wedge ship flying along +z (up is -y)
 //   materials/crate.bmp, materials/tube.bmp, materials/ship.bmp
+//   materials/ship_N_S.bmp    skin S (1..5) of ship N (1..6): the ship
+//                             texture's layout in the ship's own paint
 // Faces are wound counter-clockwise as seen from the side that shows
 // (screen y growing downward), so (b - a) x (c - a) points toward that
 // side: the winding the renderer's back-face test keeps.
@@ -242,6 +244,24 @@ int main(int argc, char** argv) {
         if (std::abs(x - 32) < 5) return 250;
         return 90 + grain(x, y) + (y < 20 ? 30 : 0);
     });
+    // Ship skins: one paint colour per ship, and per skin a stripe colour
+    // and a lighter or darker coat.
+    static const bmpwriter::Colour paints[6] = {{200, 30, 20, 0},  {30, 90, 210, 0},  {230, 180, 20, 0},
+                                                {40, 170, 60, 0},  {150, 40, 190, 0}, {220, 220, 230, 0}};
+    static const bmpwriter::Colour stripes[5] = {
+        {255, 255, 255, 0}, {20, 20, 20, 0}, {255, 140, 0, 0}, {0, 220, 255, 0}, {255, 40, 120, 0}};
+    for (int ship = 1; ship <= 6; ++ship) {
+        for (int skin = 1; skin <= 5; ++skin) {
+            const bmpwriter::Colour& paint = paints[ship - 1];
+            const int coat = 70 + skin * 8;
+            const std::string name = "ship_" + std::to_string(ship) + "_" + std::to_string(skin) + ".bmp";
+            ok &= writeTexture(out, name.c_str(), {0, 0, 0, 0}, paint, stripes[skin - 1], [coat](int x, int y) {
+                if (y == 63 && x == 0) return 0;
+                if (std::abs(x - 32) < 5) return 250;
+                return coat + grain(x, y) + (y < 20 ? 30 : 0);
+            });
+        }
+    }
     if (!ok) {
         std::fprintf(stderr, "gen_models: could not write into %s\n", out.c_str());
         return 1;
