@@ -10,6 +10,15 @@ struct Rect {
     int32_t bottom;
 };
 
+// A rectangle from 64-bit edges, each held to the 32-bit range: sprite and
+// item placements come from data files, and their sums may leave it.
+inline Rect clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    return Rect{clamp(left), clamp(top), clamp(right), clamp(bottom)};
+}
+
 inline bool rectIsEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 inline bool operator==(const Rect& a, const Rect& b) {

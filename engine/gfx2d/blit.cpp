@@ -103,13 +103,14 @@ void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
     if (!frameSource(sprite, &frame)) return;
 
     const Anchor shift = anchorShift(sprite.flags, sprite.frameWidth, sprite.frameHeight);
-    const int32_t left = sprite.x - clip.originX + shift.dx;
-    const int32_t top = sprite.y - clip.originY + shift.dy;
+    // In 64 bits: placements far outside the screen must clip away, not wrap.
+    const int64_t left = static_cast<int64_t>(sprite.x) - clip.originX + shift.dx;
+    const int64_t top = static_cast<int64_t>(sprite.y) - clip.originY + shift.dy;
 
-    const int32_t row0 = clip.top > top ? clip.top : top;
-    const int32_t row1 = clip.bottom < top + frame.height ? clip.bottom : top + frame.height;
-    const int32_t col0 = clip.left > left ? clip.left : left;
-    const int32_t col1 = clip.right < left + frame.width ? clip.right : left + frame.width;
+    const int64_t row0 = clip.top > top ? clip.top : top;
+    const int64_t row1 = clip.bottom < top + frame.height ? clip.bottom : top + frame.height;
+    const int64_t col0 = clip.left > left ? clip.left : left;
+    const int64_t col1 = clip.right < left + frame.width ? clip.right : left + frame.width;
     if (row0 >= row1 || col0 >= col1) return;
 
     uint32_t mode = sprite.flags & BLIT_MODE_MASK;
@@ -127,7 +128,8 @@ void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
         if constexpr (Rule::usesPixelAlpha) {
             if (!alpha) return;
         }
-        blitRows(rule, surface, col0, row0, col1 - col0, row1 - row0, src, alpha, frame.stride);
+        blitRows(rule, surface, static_cast<int32_t>(col0), static_cast<int32_t>(row0), static_cast<int32_t>(col1 - col0),
+                 static_cast<int32_t>(row1 - row0), src, alpha, frame.stride);
     });
 }
 

@@ -190,8 +190,8 @@ Rect Sprite::bounds(int32_t ox, int32_t oy) const {
             w = static_cast<int32_t>(((uz * static_cast<uint32_t>(frameWidth) + 512u) >> 10) + 2u);
             h = static_cast<int32_t>(((uz * static_cast<uint32_t>(frameHeight) + 512u) >> 10) + 2u);
         }
-        int32_t left = x - ox;
-        int32_t top = y - oy;
+        int64_t left = static_cast<int64_t>(x) - ox;
+        int64_t top = static_cast<int64_t>(y) - oy;
         const uint32_t horizontal = flags & (GRAB_RIGHT | GRAB_HCENTER);
         if (horizontal == GRAB_RIGHT) {
             left -= w;
@@ -206,7 +206,7 @@ Rect Sprite::bounds(int32_t ox, int32_t oy) const {
             h += 1;
             top -= h / 2;
         }
-        return Rect{left, top, left + w, top + h};
+        return clampedRect(left, top, left + w, top + h);
     }
 
     // Rotated: a box that holds the frame at any angle near the current
@@ -240,9 +240,9 @@ Rect Sprite::bounds(int32_t ox, int32_t oy) const {
     // at most e + 1 pixel cells.
     if (w < extentW + 1) w = extentW + 1;
     if (h < extentH) h = extentH;
-    const int32_t left = x - ox - static_cast<int32_t>(w / 2);
-    const int32_t top = y - oy - static_cast<int32_t>((h + 1) / 2);
-    return Rect{left, top, left + static_cast<int32_t>(w), top + static_cast<int32_t>(h) + 1};
+    const int64_t left = static_cast<int64_t>(x) - ox - w / 2;
+    const int64_t top = static_cast<int64_t>(y) - oy - (h + 1) / 2;
+    return clampedRect(left, top, left + w, top + h + 1);
 }
 
 void Sprite::playAnimation(const char* name) {

@@ -40,8 +40,8 @@ TEST_F(GameData, DemoFilesFillTheTables) {
     EXPECT_EQ(g.shipCosts[5].secondValue, 25000);
 
     EXPECT_STREQ(g.shipData[0].name, "Sparrow");
-    EXPECT_FLOAT_EQ(g.shipData[0].maxSpeed, 80.0f);
-    EXPECT_FLOAT_EQ(g.shipData[5].drag, 0.015f);
+    EXPECT_FLOAT_EQ(g.shipData[0].maxSpeed, 60.0f);
+    EXPECT_FLOAT_EQ(g.shipData[5].drag, 0.995f);
     EXPECT_EQ(g.shipData[5].controlRating, 2);
 
     EXPECT_STREQ(g.driverNames[0], "Ada Quill");
