@@ -424,30 +424,26 @@ struct Exact4 {
     __m128i z, u, v;
 };
 
-// The lanes of an Exact4 whose w is below 128 (or not positive), redone
-// one by one with the truncating steps.
-[[gnu::noinline]] Exact4 redoSmallLanes(Exact4 r, __m128i w, __m128i uw, __m128i vw, int lanes) {
-    alignas(16) uint32_t ws[4], uws[4], vws[4], zs[4], us[4], vs[4];
+// The entries of four points whose w is below 128 (or not positive),
+// redone one by one with the truncating steps.
+[[gnu::noinline]] void redoSmallLanes(uint32_t* z, uint32_t* u, uint32_t* v, __m128i w, __m128i uw, __m128i vw,
+                                      int lanes) {
+    alignas(16) uint32_t ws[4], uws[4], vws[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
     _mm_store_si128(reinterpret_cast<__m128i*>(uws), uw);
     _mm_store_si128(reinterpret_cast<__m128i*>(vws), vw);
-    _mm_store_si128(reinterpret_cast<__m128i*>(zs), r.z);
-    _mm_store_si128(reinterpret_cast<__m128i*>(us), r.u);
-    _mm_store_si128(reinterpret_cast<__m128i*>(vs), r.v);
     for (int lane = 0; lane < 4; ++lane) {
         if (!(lanes & (1 << lane))) continue;
         const PerspPoint p = perspPoint(ws[lane], uws[lane], vws[lane]);
-        zs[lane] = p.z;
-        us[lane] = p.u;
-        vs[lane] = p.v;
+        z[lane] = p.z;
+        u[lane] = p.u;
+        v[lane] = p.v;
     }
-    return {_mm_load_si128(reinterpret_cast<const __m128i*>(zs)), _mm_load_si128(reinterpret_cast<const __m128i*>(us)),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(vs))};
 }
 
 // The reciprocal's steps in four 64-bit lanes, as reciprocalFast takes
-// them. With `check` the lanes whose w is below 128 are redone.
-[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exact4(__m128i w, __m128i uw, __m128i vw, bool check) {
+// them, which holds for w from 128 on.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exact4(__m128i w, __m128i uw, __m128i vw) {
     const __m256i a = _mm256_cvtepu32_epi64(w);
     // As a double, w carries 1023 plus the place of its highest bit in its
     // exponent field, which gives the shift to bit 30 without a loop.
@@ -471,14 +467,9 @@ struct Exact4 {
     const __m256i u = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(uw, 5)), z), 16);
     const __m256i v = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vw, 5)), z), 16);
     const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    Exact4 r{_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(z, low)),
-             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(u, low)),
-             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low))};
-    if (check) {
-        const int small = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(w, _mm_set1_epi32(128))));
-        if (small != 0) [[unlikely]] r = redoSmallLanes(r, w, uw, vw, small);
-    }
-    return r;
+    return {_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(z, low)),
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(u, low)),
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low))};
 }
 
 inline void store4(uint32_t* to, __m128i q) { _mm_store_si128(reinterpret_cast<__m128i*>(to), q); }
@@ -501,20 +492,20 @@ struct PointLanes {
     __m128i k, w, uw, vw;
 };
 
-// The exact values at four points. Only the points before the first block
+// The w, uw and vw of four points. Only the points before the first block
 // and after the last block end lie closer together than 8 pixels; their
 // lanes are moved back onto the pixels they stand for, by 7 pixel steps
 // (`steps`) per point.
-[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exactAt(const PointLanes& p, bool edge, int32_t blocks,
-                                                          const PointLanes& steps, bool check) {
-    if (!edge) return exact4(p.w, p.uw, p.vw, check);
+[[gnu::always_inline]] QUILLON_AVX2 inline PointLanes pointsAt(const PointLanes& p, bool edge, int32_t blocks,
+                                                               const PointLanes& steps) {
+    if (!edge) return p;
     const __m128i none = _mm_setzero_si128();
     const __m128i beyond = _mm_max_epi32(_mm_sub_epi32(p.k, _mm_set1_epi32(blocks)), none);
     const __m128i before = _mm_max_epi32(_mm_sub_epi32(none, p.k), none);
     const __m128i points = _mm_sub_epi32(beyond, before);
     const __m128i shift = _mm_sub_epi32(_mm_slli_epi32(points, 3), points);
-    return exact4(_mm_sub_epi32(p.w, _mm_mullo_epi32(shift, steps.w)), _mm_sub_epi32(p.uw, _mm_mullo_epi32(shift, steps.uw)),
-                  _mm_sub_epi32(p.vw, _mm_mullo_epi32(shift, steps.vw)), check);
+    return {p.k, _mm_sub_epi32(p.w, _mm_mullo_epi32(shift, steps.w)), _mm_sub_epi32(p.uw, _mm_mullo_epi32(shift, steps.uw)),
+            _mm_sub_epi32(p.vw, _mm_mullo_epi32(shift, steps.vw))};
 }
 
 // A whole perspective span. Every exact value it needs lies on the one
@@ -554,10 +545,15 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
     const __m128i four = _mm_set1_epi32(4);
     int32_t n = 0;
     for (int32_t k = -odd;; k += 4, n += 4) {
-        const Exact4 e = exactAt(p, k < 0 || k + 3 > blocks, blocks, steps, check);
+        const PointLanes at = pointsAt(p, k < 0 || k + 3 > blocks, blocks, steps);
+        const Exact4 e = exact4(at.w, at.uw, at.vw);
         store4(pz + n, e.z);
         store4(pu + n, e.u);
         store4(pv + n, e.v);
+        if (check) {
+            const int small = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(at.w, _mm_set1_epi32(128))));
+            if (small != 0) [[unlikely]] redoSmallLanes(pz + n, pu + n, pv + n, at.w, at.uw, at.vw, small);
+        }
         if (k + 4 > last) break;
         p.k = _mm_add_epi32(p.k, four);
         p.w = _mm_add_epi32(p.w, _mm_slli_epi32(steps.w, 5));

@@ -234,52 +234,61 @@ TEST_F(SpanTest, EveryRoutineMatchesThePixelRules) {
     }
 }
 
-// Each width splits a span in its own way into a first odd pixel, blocks
-// of 8 and exact pixels after them.
-TEST_F(SpanTest, PerspectiveSpansMatchAtEveryWidth) {
+namespace {
+
+// Runs `check(entry, texture, rng)` for every perspective routine at every
+// vector level, each level from the same seed.
+template <typename Check>
+void eachPerspectiveRoutine(uint32_t seed, Check check) {
     for (SpanVectorLevel level : vectorLevels()) {
         ASSERT_EQ(setSpanVectorLevel(level), level);
-        Rng rng(99);
+        Rng rng(seed);
         for (const SpanEntry& entry : spanRoutineTable) {
             if (entry.kind != SPAN_PERSP) continue;
             TestTexture texture(sideLog2(entry.name));
-            for (int32_t width = 1; width <= 240; ++width) {
-                for (int32_t startColumn : {6, 9}) {
-                    int32_t a[6];
-                    randomEnds(kindOf(entry.name), rng, a);
-                    ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(width) & 1, a, rng));
-                }
-            }
+            check(entry, texture, rng);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
 }
 
+}  // namespace
+
+// Each width splits a span in its own way into a first odd pixel, blocks
+// of 8 and exact pixels after them.
+TEST_F(SpanTest, PerspectiveSpansMatchAtEveryWidth) {
+    eachPerspectiveRoutine(99, [](const SpanEntry& entry, const TestTexture& texture, Rng& rng) {
+        for (int32_t width = 1; width <= 240; ++width) {
+            for (int32_t startColumn : {6, 9}) {
+                int32_t a[6];
+                randomEnds(kindOf(entry.name), rng, a);
+                ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(width) & 1, a, rng));
+            }
+        }
+    });
+}
+
 // w at the edges of the reciprocal: below 128, where the 32-bit
 // truncation of its steps matters, zero and negative, and near 2^31; some
-// spans run from such a w to an ordinary one.
+// spans run from such a w to an ordinary one, and the last one's step
+// wraps w past 2^31 into negative values.
 TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
-    const int32_t ends[][2] = {
+    static const int32_t ends[][2] = {
         {100, 300},       {127, 129},        {1, 2000},
         {0, 5000},        {-5, 400},         {-70000, 70000},
         {0x7FFFFF00, 0x7FFFFFFF}, {0x40000000, 0x3FFFFFFF}, {0x7FFFFFFF, 128},
-        {0x20000000, -0x20000000},
+        {0x20000000, -0x20000000}, {0x7FFFFFF0, -0x7FFFFFF0},
     };
-    for (SpanVectorLevel level : vectorLevels()) {
-        ASSERT_EQ(setSpanVectorLevel(level), level);
-        Rng rng(5);
-        for (const SpanEntry& entry : spanRoutineTable) {
-            if (entry.kind != SPAN_PERSP) continue;
-            TestTexture texture(sideLog2(entry.name));
-            for (const auto& end : ends) {
-                for (int32_t width : {5, 37, 240}) {
-                    const int32_t a[6] = {end[0], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX),
-                                          end[1], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX)};
-                    ASSERT_TRUE(matchesModel(entry, texture, width, 7, 0, a, rng));
-                    ASSERT_TRUE(matchesModel(entry, texture, width, 8, 1, a, rng));
-                }
+    eachPerspectiveRoutine(5, [](const SpanEntry& entry, const TestTexture& texture, Rng& rng) {
+        for (const auto& end : ends) {
+            for (int32_t width : {5, 37, 240}) {
+                const int32_t a[6] = {end[0], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX),
+                                      end[1], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX)};
+                ASSERT_TRUE(matchesModel(entry, texture, width, 7, 0, a, rng));
+                ASSERT_TRUE(matchesModel(entry, texture, width, 8, 1, a, rng));
             }
         }
-    }
+    });
 }
 
 TEST_F(SpanTest, VectorLevelIsCappedAtTheBest) {
