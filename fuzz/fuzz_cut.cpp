@@ -79,23 +79,15 @@ bool picturesKnown(const char* text) {
     ScriptDocument doc;
     doc.setStaticSymbols(cutKeywords);
     doc.parse(text);
-    for (int32_t s = 0; s < doc.sections.length; ++s) {
-        const ScriptSection* section = doc.sections.at<ScriptSection>(s);
-        for (int32_t r = 0; r < section->records.length; ++r) {
-            const ScriptRecord* record = section->records.at<ScriptRecord>(r);
-            for (int32_t k = 0; k < record->keys.length; ++k) {
-                const ScriptKey* key = record->keys.at<ScriptKey>(k);
-                const int32_t command = key->getInt(0, 0);
-                const int32_t type = key->length >= 2 ? key->getInt(0, 1) : 0;
-                if (command == CUT_SET && (type == CUT_SPRITE || isCutWidget(type)) &&
-                    !knownPicture(key->getString(nullptr, 2)))
-                    return false;
-                if (command == CUT_START && type == CUT_PARTICLES && !knownPicture(key->getString(nullptr, 5)))
-                    return false;
-            }
-        }
-    }
-    return true;
+    bool known = true;
+    forEachCutLine(doc, [&known](const ScriptKey& key) {
+        const int32_t command = key.getInt(0, 0);
+        const int32_t type = key.length >= 2 ? key.getInt(0, 1) : 0;
+        if (command == CUT_SET && (type == CUT_SPRITE || isCutWidget(type)) && !knownPicture(key.getString(nullptr, 2)))
+            known = false;
+        if (command == CUT_START && type == CUT_PARTICLES && !knownPicture(key.getString(nullptr, 5))) known = false;
+    });
+    return known;
 }
 
 }  // namespace

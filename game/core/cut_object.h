@@ -11,13 +11,11 @@
 #include <cstdint>
 
 #include "engine/foundation/ptr_vector.h"
+#include "engine/foundation/script_document.h"
 
 class Font;
-class ScriptDocument;
-class ScriptKey;
 class Sprite;
 class SpriteView;
-struct ScriptSymbol;
 
 // Keyword ids: the values of the document's static symbols.
 enum CutKeyword : int32_t {
@@ -84,6 +82,10 @@ constexpr int32_t CUT_KEEP_OFFSET = 999;
 constexpr int32_t CUT_TEXT_WRAP = 210;
 // Live particles one emitter may hold; emission pauses while it is full.
 constexpr int32_t CUT_MAX_PARTICLES = 512;
+
+// Calls fn(ScriptKey&) for every line of every section of the document.
+template <class Fn>
+void forEachCutLine(const ScriptDocument& document, Fn fn);
 
 // Copies at most CUT_NAME_MAX - 1 bytes and a NUL (null reads as "").
 void copyCutName(char* out, const char* name);
@@ -191,3 +193,14 @@ public:
     CutEvent* events = nullptr;
     int32_t eventCount = 0;
 };
+
+template <class Fn>
+void forEachCutLine(const ScriptDocument& document, Fn fn) {
+    for (int32_t s = 0; s < document.sections.length; ++s) {
+        const ScriptSection* section = document.sections.at<ScriptSection>(s);
+        for (int32_t r = 0; r < section->records.length; ++r) {
+            const ScriptRecord* record = section->records.at<ScriptRecord>(r);
+            for (int32_t k = 0; k < record->keys.length; ++k) fn(*record->keys.at<ScriptKey>(k));
+        }
+    }
+}

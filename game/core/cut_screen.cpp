@@ -77,18 +77,11 @@ void CutScreen::loadFile(const char16_t* name) {
     pendingEvent[0] = 0;
     startScript("MAIN");
     // Every picture the file will show, loaded now rather than mid-animation.
-    for (int32_t s = 0; s < document.sections.length; ++s) {
-        const ScriptSection* section = document.sections.at<ScriptSection>(s);
-        for (int32_t r = 0; r < section->records.length; ++r) {
-            const ScriptRecord* record = section->records.at<ScriptRecord>(r);
-            for (int32_t k = 0; k < record->keys.length; ++k) {
-                ScriptKey* key = record->keys.at<ScriptKey>(k);
-                if (key->getInt(0, 0) != CUT_SET || key->length < 2 || key->getInt(0, 1) != CUT_SPRITE) continue;
-                const char16_t* picture = key->getWideString(nullptr, 2);
-                if (picture && picture[0]) preloadSpriteDefinition(picture);
-            }
-        }
-    }
+    forEachCutLine(document, [](ScriptKey& key) {
+        if (key.getInt(0, 0) != CUT_SET || key.length < 2 || key.getInt(0, 1) != CUT_SPRITE) return;
+        const char16_t* picture = key.getWideString(nullptr, 2);
+        if (picture && picture[0]) preloadSpriteDefinition(picture);
+    });
 }
 
 void CutScreen::loadFileNarrow(const char* name) {

@@ -601,4 +601,17 @@ TEST_F(CutScript, AnimationsHeightDepthAndUnknownLines) {
     EXPECT_EQ(at(1)->textSprite->y, -100);
 }
 
+TEST_F(CutScript, LoadingPreloadsEverySpritePictureOfTheFile) {
+    definitions->keepNamed = 1;
+    play("[MAIN]\n"
+         "50 = SET, SPRITE, \"t\\button.spr\", \"Late\"\n"
+         "[Unstarted]\n"
+         "0 = SET, SPRITE, \"t\\marker.spr\"\n"
+         "0 = SET, BUTTON, \"t\\slider.spr\"\n");
+    EXPECT_GE(definitions->find(u"t\\button.spr", 0), 0);
+    EXPECT_GE(definitions->find(u"t\\marker.spr", 0), 0);
+    // Widget pictures load when their line runs.
+    EXPECT_LT(definitions->find(u"t\\slider.spr", 0), 0);
+}
+
 }  // namespace
