@@ -628,8 +628,9 @@ void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
 
 // Exact values every 8 pixels with a linear run between.
 template <int K, bool Z, bool Dither>
-[[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
-               int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
+[[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                       int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
+                                       int32_t vw1) {
     if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
     const int32_t column = xStart >> 16;
