@@ -2,6 +2,7 @@
 //   models/cube.g3d           a crate, 2 units on a side, centred
 //   models/tube_straight.g3d  a 10-unit straight tube piece along +z, radius 3
 //   models/tube_bend.g3d      a quarter bend from +z to +x, 10 units of radius
+//                             (also as tube_bend_0, _2, _4 and _5)
 //   models/ship.g3d           a small wedge ship flying along +z (up is -y)
 //   materials/crate.bmp, materials/tube.bmp, materials/ship.bmp
 //   materials/ship_N_S.bmp    skin S (1..5) of ship N (1..6): the ship
@@ -217,12 +218,15 @@ int main(int argc, char** argv) {
         side = {1, 0, 0};
         up = {0, -1, 0};
     });
-    ok &= writeTube(out, "tube_bend.g3d", 6, [](double t, P3& c, P3& side, P3& up) {
-        const double bend = 10.0, th = t * PI / 2;
-        c = {bend - bend * std::cos(th), 0, bend * std::sin(th)};
-        side = {std::cos(th), 0, -std::sin(th)};
-        up = {0, -1, 0};
-    });
+    // The track turns one bend shape every way; the numbered names are the
+    // variants a track asks for by the side it enters from.
+    for (const char* name : {"tube_bend.g3d", "tube_bend_0.g3d", "tube_bend_2.g3d", "tube_bend_4.g3d", "tube_bend_5.g3d"})
+        ok &= writeTube(out, name, 6, [](double t, P3& c, P3& side, P3& up) {
+            const double bend = 10.0, th = t * PI / 2;
+            c = {bend - bend * std::cos(th), 0, bend * std::sin(th)};
+            side = {std::cos(th), 0, -std::sin(th)};
+            up = {0, -1, 0};
+        });
     ok &= writeShip(out);
 
     // Crate: planks with a frame and a cross brace.

@@ -101,10 +101,14 @@ int32_t floatToFixed16(float value) {
 RaceTextFile::RaceTextFile(const char* name) { found_ = readTextFile("race\\", name, &text_, &length_) != 0; }
 
 bool RaceTextFile::text(char* out, int32_t size) {
-    char token[TOKEN_SIZE];
-    if (!ok_ || !(ok_ = nextQuoted(text_, length_, &pos_, token) != 0)) return false;
-    copyName(out, size, token);
-    return true;
+    // Straight into the field, so fields longer than a token buffer (the
+    // race's layout lines) keep their whole text.
+    char none[1];
+    if (size < 1) {
+        out = none;
+        size = 1;
+    }
+    return ok_ && (ok_ = nextQuoted(text_, length_, &pos_, out, size) != 0);
 }
 
 bool RaceTextFile::integerIn(int32_t& out, int32_t low, int32_t high) {

@@ -88,6 +88,7 @@ struct TubeSegment {
     float speedScaleIn = 0;        // tube radius factor at the start
     float speedScaleOut = 0;       // factor the first 5.0 units ramp toward
     int32_t checkpointNumber = 0;
+    int32_t pickupTakenTick = 0;   // race tick its fuel pickup was last collected
     int32_t materialDigit = 0;     // -1 for the default material
     TubeSegment* next = nullptr;
     TubeSegment* branch = nullptr;

@@ -1,0 +1,257 @@
+// The screen that runs races, with every field a race works on. This file
+// holds the track's side of it: reading the race and tube-set files and
+// building the tube from their layout lines. Set-up, the race tick, the
+// camera, the HUD and the finish work on the same fields from their own
+// files.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/ptr_vector.h"
+#include "engine/frame/screen.h"
+#include "engine/render3d/fixed_math.h"
+#include "game/world/tube_track.h"
+
+class BackdropView;
+class FadeObject;
+class Font;
+class GameObject;
+class GameScene;
+class Layer;
+class Renderer;
+class SceneView;
+class Ship;
+class Sprite;
+class SpriteGroup;
+class SpriteView;
+struct DigitStrip;
+struct Display;
+struct SpriteLodSet;
+struct Texture;
+
+constexpr int32_t TRACK_NAME_SIZE = 32;
+constexpr int32_t LAYOUT_LINE_SIZE = 1024;
+constexpr int32_t TRACK_MESSAGE_COUNT = 10;
+constexpr int32_t TRACK_MESSAGE_SIZE = 64;
+constexpr int32_t MATERIAL_COUNT = 20;
+constexpr int32_t MATERIAL_NAME_SIZE = 64;
+constexpr int32_t LAYOUT_SLOT_COUNT = 10;
+constexpr int32_t MAX_SEGMENTS = 500;
+constexpr int32_t MAX_TRACK_MODELS = 500;
+constexpr int32_t MAX_CHECKPOINTS = 30;
+constexpr int32_t MAX_LAPS = 10;
+constexpr int32_t MAX_RACERS = 10;
+constexpr int32_t CAMERA_LIMIT_COUNT = 10;
+constexpr int32_t TUBE_SET_COUNT = 10;
+
+// One entry of a race's message table; line1 is shown centred when the
+// player reaches a segment naming the entry, line2 is kept unshown.
+struct TrackMessage {
+    char line1[TRACK_MESSAGE_SIZE];
+    char line2[TRACK_MESSAGE_SIZE];
+};
+
+// One cell of the grid and result tables: a text sprite or a digit strip,
+// by column.
+struct RaceTableCell {
+    Sprite* sprite;
+    DigitStrip* digits;
+};
+
+// The piece shapes of the current tube set, by piece letter (a to z are 0
+// to 25, A to Z 26 to 51). A tube set overwrites only the entries it names.
+extern TubePieceDef tubePieceDefs[TUBE_PIECE_COUNT];
+
+// The builder's read-only tables, shared with the menu's track preview.
+// Row: the side a piece is entered from; column: its exit direction; -1
+// where the exit would lead back out of the entry.
+extern const int8_t pieceOrientationIndex[6][6];
+// 'x' the plain model, a digit that model variant.
+extern const char pieceVariantRows[6][7];
+struct PieceOrientation {
+    int32_t planeKind;
+    int32_t rx, ry, rz;  // 4096 per turn
+};
+extern const PieceOrientation pieceOrientations[30];
+
+class RaceScreen : public Screen {
+public:
+    RaceScreen(Display* display, const char* name);
+    ~RaceScreen() override;
+
+    // --- race and tube-set files
+    // race\raceNN.txt for the game manager's current race: name, tube set,
+    // laps, rivals' ship, the layout (built at once), the closing slot and
+    // the messages. A missing file leaves the race without a track.
+    void loadRaceFile();
+    // race\tubesetT.txt: motion mode, segment length, piece shapes,
+    // materials and the six ship files. Only 0 to 9 name a file.
+    void loadTubeset(int32_t number);
+    // Gives the tube materials back to the texture cache (names stay).
+    void releaseMaterials();
+
+    // --- track builder
+    void parseLayoutLine(const char* line);
+    // Builds one piece at position (advanced to its main exit) and makes it
+    // the attach segment.
+    void placeTubePiece(char letter, char variant, Vec3L& position, int32_t orientationIndex, int32_t branchDirection,
+                        int32_t exitDirection);
+    // Items and decorations on the attach segment; without one nothing is
+    // placed.
+    void placeFuelPickup(int32_t digit);
+    void placeSign(int32_t digit);
+    void placeBarItem(char letter, int32_t digit);
+    void placeDecoration(char letter, int32_t digit);
+    // Links the segment in the slot back to the first one and builds the
+    // lap and checkpoint tables.
+    void closeLoop(int32_t slot);
+    // Takes every track object out of the scene and frees it with the
+    // segments; the counts, slots and first segment are cleared.
+    void freeTrack();
+
+    // --- fields, in this order
+    Layer* layer = nullptr;
+    SceneView* sceneView = nullptr;
+    BackdropView* backdropView = nullptr;
+    FadeObject* flashOverlay = nullptr;
+    GameScene* scene = nullptr;
+    Renderer* renderer = nullptr;
+    SpriteView* hudView = nullptr;
+    Font* hudFont = nullptr;
+    Font* messageFont = nullptr;
+    Font* tableFont = nullptr;
+    Sprite* timeLabel = nullptr;  // sprites held by the HUD view, not owned
+    Sprite* bottomPanel = nullptr;
+    Sprite* topPanel = nullptr;
+    Sprite* posLabel = nullptr;
+    Sprite* messageSprite = nullptr;
+    Sprite* boostGauge = nullptr;
+    Sprite* speedSlider = nullptr;
+    Sprite* speedCover = nullptr;
+    DigitStrip* minutesDigits = nullptr;
+    DigitStrip* colonDigit = nullptr;
+    DigitStrip* secondsDigits = nullptr;
+    DigitStrip* dotDigit = nullptr;
+    DigitStrip* hundredthsDigits = nullptr;
+    DigitStrip* positionDigit = nullptr;
+    Sprite* panelSprites[8] = {};
+    RaceTableCell tableCells[8][10] = {};
+    int32_t resultTicks = 0;
+    int32_t rowTicks[6] = {};
+    Sprite* progressSpots[MAX_RACERS] = {};
+    Sprite* progressMarks[MAX_CHECKPOINTS + MAX_LAPS] = {};
+    // Distances in whole half-segment units: each checkpoint, lap 1 first,
+    // then the later laps; and the end of each lap.
+    int32_t checkpointDistances[MAX_CHECKPOINTS] = {};
+    int32_t lapDistances[MAX_LAPS] = {};
+    int32_t checkpointCount = 0;
+    int32_t lapsTabled = 0;
+    Sprite* arrowSprite = nullptr;
+    int32_t arrowShown = 0;
+    Sprite* boostButton = nullptr;
+    Sprite* freezeButton = nullptr;
+    Sprite* countdownSprite = nullptr;
+    int32_t optionsOpen = 0;
+    Sprite* optionSprites[11] = {};
+    TrackMessage trackMessages[TRACK_MESSAGE_COUNT] = {};
+    int32_t lastMessage = 0;
+    int32_t messageTick = 0;
+    int32_t finishTick = 0;
+    int32_t checkpointsPlaced = 0;
+    char materialNames[MATERIAL_COUNT][MATERIAL_NAME_SIZE] = {};
+    Texture* materialTextures[MATERIAL_COUNT] = {};  // one texture-cache reference each
+    int32_t materialCount = 0;
+    int32_t currentMaterial = 0;
+    int32_t passingRows = 0;
+    int32_t lastPassTick = 0;
+    int32_t playerPassTick = 0;
+    int32_t lastHitTick = 0;
+    int32_t cueTick = 0;
+    int32_t pendingCue = 0;
+    int32_t flashLevel = 0;  // 16.16
+    int32_t flashStep = 0;   // 16.16
+    int32_t positionChangeTick = 0;
+    int32_t firstTime = 0;
+    int32_t secondTime = 0;
+    Ship* leader = nullptr;  // not owned
+    int32_t penState = 0;
+    int32_t paused = 0;
+    char trackName[TRACK_NAME_SIZE] = {};
+    int32_t lapCount = 2;
+    int32_t tubeMode = 0;     // ship motion: 0 circular, 1 square, 2 diamond tube
+    int32_t segmentSize = 0;  // 16.16
+    int32_t halfSegment = 0;  // 16.16, the unit of every piece coordinate
+    int32_t boundKeyMask = 0;
+    int32_t raceStartTick = 0;
+    int32_t countdownStart = 0;
+    int32_t blinkCounter = 0;
+    int32_t recordPlace = 0;
+    int32_t playerFirst = 0;
+    int32_t finishedCount = 0;
+    int32_t standingsDone = 0;
+    int32_t steerTicks = 0;
+    int32_t steerMask = 0;
+    int32_t penSteering = 0;
+    int32_t rivalShipModel = 0;
+    Vec3 cameraForward{0, 0, FIXED_ONE};
+    Vec3 cameraUp{0, -FIXED_ONE, 0};
+    int32_t onGrid = 0;
+    int32_t cockpitView = 0;
+    Vec3L cameraPosition{0, 0, 0};
+    char layoutLine[LAYOUT_LINE_SIZE] = {};
+    TubeSegment* attachSegment = nullptr;
+    TubeSegment* firstSegment = nullptr;
+    TubeSegment* layoutSlots[LAYOUT_SLOT_COUNT] = {};
+    TubeSegment* segments[MAX_SEGMENTS] = {};     // owned
+    GameObject* trackModels[MAX_TRACK_MODELS] = {};  // owned: pieces, items, decorations
+    int32_t segmentCount = 0;
+    int32_t trackModelCount = 0;
+    Ship* racers[MAX_RACERS] = {};
+    Ship* cockpitShip = nullptr;
+    SpriteLodSet* flameSet06 = nullptr;
+    SpriteLodSet* flameSet02 = nullptr;
+    SpriteLodSet* nitroSet = nullptr;
+    SpriteGroup* flameGroups[MAX_RACERS] = {};
+    int32_t racerCount = 0;
+    int32_t playerIndex = 0;
+    int32_t cameraPitch = 0;
+    int32_t cameraYaw = 0;
+    int32_t autoThrottleSetting = 0;
+    float hitSlowSetting = 0;
+    int32_t musicNumber = 0;
+    int32_t penPadCentreX = 0;
+    int32_t penPadCentreY = 0;
+    int32_t penPadX = 0;
+    int32_t penPadY = 0;
+    int32_t arrowHold = 0;
+    int32_t cockpitOffset[3] = {};
+    int32_t wobblePhase = 0;
+    int32_t wobblePitch = 0;
+    int32_t wobbleYaw = 0;
+    int32_t cameraLimitCount = 0;
+    float cameraLimits[3][CAMERA_LIMIT_COUNT] = {};  // far, near and pitch offset
+    float cameraDistance = 0;
+    float cameraFar = 0;
+    float cameraNear = 0;
+    float cameraPitchOffset = 0;
+    float cameraTubeRadius = 0;
+    float radiusScaleSetting = 0;
+    float speedScaleA = 0;  // the two tube radius factors segments take
+    float speedScaleB = 0;
+    float aiBrakeSetting = 0;
+    int32_t keepCameraInTube = 0;
+    int32_t smallView = 0;
+    int32_t started = 0;
+    int32_t inputEnabled = 0;
+    int32_t barSoundLatch = 0;
+    int32_t tubeSetNumber = 0;
+    int32_t engineVolumes[6] = {};
+    int32_t cueVariant = 0;
+    int32_t cuePending = 0;
+    int32_t closingSegmentIndex = 0;
+    int32_t prizeTick = 0;
+    int32_t careerAmount = 0;
+    // The picture sets that signs load for themselves; freed with the
+    // track (nothing else holds them).
+    PtrVector signSets;
+};
