@@ -13,6 +13,9 @@ namespace plat::headless {
 // next timer.
 void setTick(uint32_t now);
 void advance(uint32_t ms);
+// Called at the start of every sleep with its length, so a test can look
+// at what a blocking sequence shows while it pauses; null stops it.
+void setSleepWatcher(void (*watcher)(uint32_t ms));
 
 void setProgramFolder(const std::string& folder);
 void setOemInfo(const char16_t* text);

@@ -20,10 +20,14 @@ std::vector<std::u16string> debugLog;
 bool otherRunning = false;
 bool otherHasWindow = false;
 int otherActivations = 0;
+void (*sleepWatcher)(uint32_t) = nullptr;
 }  // namespace
 
 uint32_t tickCount() { return virtualNow; }
-void sleepMs(uint32_t ms) { virtualNow += ms; }
+void sleepMs(uint32_t ms) {
+    if (sleepWatcher) sleepWatcher(ms);
+    virtualNow += ms;
+}
 
 void debugOutput(const char16_t* text) { debugLog.emplace_back(text ? text : u""); }
 
@@ -56,6 +60,7 @@ bool activateOtherInstance(const char*, const char*) {
 namespace headless {
 void setTick(uint32_t now) { virtualNow = now; }
 void advance(uint32_t ms) { virtualNow += ms; }
+void setSleepWatcher(void (*watcher)(uint32_t)) { sleepWatcher = watcher; }
 void setProgramFolder(const std::string& folder) {
     folderOverride = folder;
     if (!folderOverride.empty() && folderOverride.back() != '/') folderOverride += '/';

@@ -1,0 +1,115 @@
+// The menu: every page is a .cut script played by this screen. The menu's
+// own code answers the EVENT names the scripts send, fills their named
+// objects with texts and values and keeps the pilot's picks in the game
+// manager. A page changes either by a script loading another file or by an
+// event setting the page number; the number picks the file only when the
+// screen is entered (after start-up and after every race).
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/cut_screen.h"
+
+class BackgroundObject;
+class Font;
+class Layer;
+class Sprite;
+class SpriteView;
+
+// Colour of entries the pilot cannot pick (locked or unaffordable).
+constexpr int32_t MENU_LOCKED_COLOUR = 0x53728E;
+constexpr int32_t MENU_WHITE = 0xFFFFFF;
+// Money shown anywhere in the menu is capped here on entering.
+constexpr int32_t MENU_MONEY_CAP = 9999999;
+// Key repeat: first repeat after this many ticks, then every
+// MENU_REPEAT_NEXT (both counted past the limit).
+constexpr int32_t MENU_REPEAT_FIRST = 20;
+constexpr int32_t MENU_REPEAT_NEXT = 10;
+constexpr int32_t MENU_PERIOD = 20;
+constexpr int32_t MENU_CHAMPIONSHIP_PICKS = 5;
+constexpr int32_t MENU_CAREER_ROWS = 6;
+
+// "$_" and the amount with '.' between groups of three digits counted
+// from the right ("$_12.345"); negative amounts keep their sign after the
+// prefix. out holds at least 24 bytes.
+void formatMoney(char* out, int32_t amount);
+
+class MenuScreen : public CutScreen {
+public:
+    MenuScreen(Display* display, const char* name);
+    ~MenuScreen() override;
+
+    void enter(int32_t argument) override;
+    void leave() override;
+    void prepareFrame() override {}
+    void update() override;
+    int32_t onPointer(int32_t kind, int32_t x, int32_t y) override;
+    int32_t onKey(int32_t kind, int32_t engineKey, int32_t virtualKey) override;
+
+    // Reads race\race01.txt .. race\race24.txt into the game manager's race
+    // tables; the first missing file or token ends the table.
+    void loadRaceTable();
+    // Creates the five focus highlights when missing and clears the focus.
+    void loadFocusSprites();
+    // Money of a named object as formatMoney writes it, in the field font.
+    void setMoneyField(const char* objectName, int32_t amount);
+    // The year and the season name ("2031 Spring").
+    void setDateField(const char* objectName, int32_t year, int32_t season);
+    // a, "_/_" and b + 1 ("2031_/_1" for a slot in Spring 2031).
+    void setCountField(const char* objectName, int32_t year, int32_t season, Font* givenFont);
+
+    // --- fields, in this order
+    Layer* layer = nullptr;
+    SpriteView* headerView = nullptr;
+    Font* smallFont = nullptr;  // owned
+    Font* fieldFont = nullptr;  // the cut screen's second font
+    Sprite* descriptionSprite = nullptr;
+    BackgroundObject* background = nullptr;
+    int32_t championshipPicks[MENU_CHAMPIONSHIP_PICKS] = {-1, -1, -1, -1, -1};
+    int32_t careerRaceList[MENU_CAREER_ROWS] = {};
+    int32_t heldKey = -1;
+    int32_t repeatCounter = 0;
+    int32_t repeatDelay = MENU_REPEAT_FIRST;
+    int32_t pageStarted = 0;
+    int32_t selectedRow = 0;
+    int32_t listOffset = 0;
+    int32_t lockedColour = MENU_LOCKED_COLOUR;
+    int32_t careerFreePicks = 0;
+    int32_t currentItem = 0;
+    int32_t helpFocus = 11;
+    int32_t deleteState = 0;
+    int32_t slotFocus = -1;
+    int32_t keyboardOpen = 0;
+    int32_t keyIndex = -1;
+    Sprite* cursorSprite = nullptr;
+    Sprite* keyHighlight = nullptr;
+    Sprite* redefineHighlight = nullptr;
+    int32_t redefineStep = 0;
+    int32_t savedDirectionKeys[4] = {};
+    int32_t shownShipNumber = 1;
+    int32_t textPage = 0;
+    int32_t prevLabelShown = 0;
+    int32_t insetTilt = 0, insetTurn = 0, insetTiltSpeed = 0, insetTurnSpeed = 8;
+    int32_t menuTicks = 0;
+
+    // Set once enter has built the page (and cleared by leave); an enter
+    // that switched straight back to the race built nothing.
+    int32_t built = 0;
+
+private:
+    // Answers the pending event; false when the handler ended the tick.
+    bool dispatchEvent();
+    bool dispatchLaterEvents();
+    bool dispatchPageEvents();
+    void onStarted();
+    void playMenuMusic();
+    void playMenuSound(int32_t index);
+    // The music volume falls to 0 in 33 steps, stepMs apart.
+    void fadeMusic(uint32_t stepMs);
+    void showShipRow(int32_t k);
+    void showTrackRow(int32_t k);
+    void loadPageFile();
+    // A press 41 pixels into the object's sprite and 1 below its top, as
+    // the keys make one.
+    void pressAt(const CutObject& o);
+};

@@ -1,0 +1,332 @@
+// The menu screen: its pages played from the demo scripts, pen taps
+// answered with the buttons' sections and events, the event handlers' game
+// state, the race table and the money text.
+#include "tests/frontend/frontend_fixture.h"
+
+using namespace fetest;
+
+namespace {
+
+// Button centres of the demo pages.
+constexpr int32_t SLOT2_X = 100, SLOT2_Y = 105;
+constexpr int32_t START_X = 120, START_Y = 262;
+constexpr int32_t EXIT_X = 120, EXIT_Y = 210;
+constexpr int32_t CREDITS_X = 120, CREDITS_Y = 176;
+
+TEST_F(FrontendTest, PilotPicksASlotStartsAndLeavesFromTheMainPage) {
+    Observed run;
+    uint32_t exitTick = 0;
+    int32_t page = -1, profile = -1;
+    bool onMain = false;
+    std::string pilot;
+    run.beforeExit = [&] {
+        exitTick = plat::tickCount();
+        page = gameManager.page;
+        profile = gameManager.activeProfile;
+        pilot = gameManager.pilotName;
+        const MenuScreen* m = static_cast<MenuScreen*>(currentScreen);
+        onMain = m && m->isFile("menu\\main.cut");
+    };
+    using plat::headless::Pen;
+    // The login page has settled about 2.2 s in, the main page about 0.6 s
+    // after the start button.
+    plat::headless::scriptPen(T0 + 2400, Pen::Down, SLOT2_X, SLOT2_Y);
+    plat::headless::scriptPen(T0 + 2440, Pen::Up, SLOT2_X, SLOT2_Y);
+    plat::headless::scriptPen(T0 + 2600, Pen::Down, START_X, START_Y);
+    plat::headless::scriptPen(T0 + 2640, Pen::Up, START_X, START_Y);
+    plat::headless::scriptPen(T0 + 3600, Pen::Down, EXIT_X, EXIT_Y);
+    plat::headless::scriptPen(T0 + 3640, Pen::Up, EXIT_X, EXIT_Y);
+    plat::headless::scriptClose(T0 + 20000);  // only if the exit button failed
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_GT(exitTick, T0 + 3600u);
+    EXPECT_LT(exitTick, T0 + 4000u);
+    EXPECT_EQ(page, PAGE_MAIN);
+    EXPECT_EQ(profile, 1);
+    EXPECT_EQ(pilot, "<EMPTY2");
+    EXPECT_TRUE(onMain);
+}
+
+TEST_F(FrontendTest, PagesSettleIntoTheirStoredFrames) {
+    const std::string stored = std::string(QUILLON_SOURCE_DIR) + "/tests/golden/frontend";
+    startEngine();
+    ticks(40);
+    EXPECT_EQ(menu()->pageStarted, 1);
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::captureScreen(), "login_page", stored));
+    tap(START_X, START_Y);
+    ticks(40);
+    ASSERT_TRUE(menu()->isFile("menu\\main.cut"));
+    EXPECT_EQ(menu()->pageStarted, 1);
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::captureScreen(), "main_page", stored));
+}
+
+TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
+    startEngine();
+    MenuScreen* m = menu();
+    ticks(40);
+    // Before a page has started its taps do nothing.
+    m->pageStarted = 0;
+    tap(START_X, START_Y);
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\login.cut"));
+    ticks(1);  // nothing sends STARTED again: the page stays asleep
+    m->pageStarted = 1;
+
+    tap(START_X, START_Y);
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\main.cut"));
+    EXPECT_EQ(gameManager.page, PAGE_MAIN);
+    EXPECT_EQ(gameManager.previousPage, PAGE_LOGIN);
+    // The focus starts on the first item.
+    ASSERT_GE(m->focus, 0);
+    EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
+
+    struct Case {
+        int32_t x, y;
+    };
+    const Case kinds[] = {{CREDITS_X, 108}, {CREDITS_X, 142}, {CREDITS_X, 74}};
+    const int32_t expectedKinds[] = {GAME_TIME_TRIAL, GAME_CAREER, GAME_PRACTICE};
+    for (int i = 0; i < 3; ++i) {
+        tap(kinds[i].x, kinds[i].y);
+        ticks(3);
+        EXPECT_EQ(gameManager.gameKind, expectedKinds[i]) << i;
+        // The title of the kind is the only one shown.
+        const char* shown[] = {"KINDPRACTICE", "KINDTIMETRIAL", "KINDCAREER"};
+        int32_t titles = 0;
+        for (int32_t o = 0; o < m->objectCount(); ++o)
+            for (const char* s : shown) titles += std::strcmp(m->objectAtIndex(o)->section, s) == 0;
+        EXPECT_EQ(titles, 1) << i;
+    }
+
+    // Credits and back again by its back button.
+    tap(CREDITS_X, CREDITS_Y);
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\credits.cut"));
+    EXPECT_EQ(gameManager.page, PAGE_CREDITS);
+    ticks(5);
+    tap(120, 282);
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\main.cut"));
+    EXPECT_EQ(gameManager.page, PAGE_MAIN);
+    EXPECT_EQ(gameManager.previousPage, PAGE_CREDITS);
+}
+
+TEST_F(FrontendTest, KeysMoveTheFocusAndPressTheFocusedButton) {
+    startEngine();
+    MenuScreen* m = menu();
+    ticks(40);
+    ASSERT_GE(m->focus, 0);
+    EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");  // the active slot
+    m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);
+    m->onKey(INPUT_KEY_UP, KEY_DOWN, 0);
+    EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON2");
+    m->onKey(INPUT_KEY_DOWN, KEY_ACTION, 0);
+    m->onKey(INPUT_KEY_UP, KEY_ACTION, 0);
+    EXPECT_EQ(gameManager.activeProfile, 1);
+}
+
+TEST_F(FrontendTest, HeldKeyRepeatsAfterTwentyOneTicksThenEveryEleven) {
+    startEngine();
+    MenuScreen* m = menu();
+    ticks(40);
+    m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);  // slot 2
+    std::vector<int> moves;
+    int32_t last = m->focus;
+    for (int t = 1; t <= 45; ++t) {
+        ticks(1);
+        if (m->focus != last) moves.push_back(t);
+        last = m->focus;
+    }
+    EXPECT_EQ(moves, (std::vector<int>{21, 32, 43}));
+    m->onKey(INPUT_KEY_UP, KEY_DOWN, 0);
+    ticks(30);
+    EXPECT_EQ(m->focus, last);
+    EXPECT_EQ(m->repeatDelay, MENU_REPEAT_FIRST);
+}
+
+// The handlers' effects on the game state, event by event.
+class MenuEvents : public FrontendTest {
+protected:
+    void SetUp() override {
+        FrontendTest::SetUp();
+        startEngine();
+        m = menu();
+        ticks(40);
+    }
+    void send(const char* event) {
+        copyCutName(m->pendingEvent, event);
+        m->update();
+    }
+    MenuScreen* m = nullptr;
+};
+
+TEST_F(MenuEvents, PageEventsRecordThePreviousPage) {
+    GameManager& g = gameManager;
+    struct Case {
+        const char* event;
+        int32_t page;
+    };
+    const Case cases[] = {{"MAIN", PAGE_MAIN},       {"FREERACE", PAGE_FREE_RACE}, {"CHANGEPILOT", PAGE_CHANGE_PILOT},
+                          {"BUY", PAGE_BUY},         {"REDEFINE", PAGE_KEYS},      {"HELP", PAGE_HELP},
+                          {"RESULTS", PAGE_BEST_TIMES}, {"CREDITS", PAGE_CREDITS}, {"LOGIN", PAGE_LOGIN}};
+    int32_t before = g.page;
+    for (const Case& c : cases) {
+        send(c.event);
+        EXPECT_EQ(g.page, c.page) << c.event;
+        EXPECT_EQ(g.previousPage, before) << c.event;
+        before = c.page;
+    }
+    EXPECT_EQ(m->pendingEvent[0], 0);
+}
+
+TEST_F(MenuEvents, OptionsRemembersOnlyTheListPages) {
+    GameManager& g = gameManager;
+    for (int32_t from : {PAGE_MAIN, PAGE_RACES, PAGE_SHIPS, PAGE_CREDITS}) {
+        g.optionsReturnPage = 99;
+        g.page = from;
+        send("OPTIONS");
+        EXPECT_EQ(g.page, PAGE_OPTIONS);
+        EXPECT_EQ(g.optionsReturnPage, from == PAGE_CREDITS ? 99 : from);
+    }
+}
+
+TEST_F(MenuEvents, CareerRaceListHoldsTheSeasonsRaceOfEachLevel) {
+    GameManager& g = gameManager;
+    g.gameKind = GAME_CAREER;
+    g.activeCareer().season = 1;
+    g.activeCareer().careerRaceRow = 3;
+    send("FREETRACK");
+    const int32_t expected[MENU_CAREER_ROWS] = {2, 6, 10, 14, 18, 22};
+    for (int i = 0; i < MENU_CAREER_ROWS; ++i) EXPECT_EQ(m->careerRaceList[i], expected[i]);
+    EXPECT_EQ(g.careerTrack, 10);
+    EXPECT_EQ(g.currentTrack, 10);
+    EXPECT_EQ(g.page, PAGE_RACES);
+
+    g.gameKind = GAME_PRACTICE;
+    g.freeTrack = 5;
+    send("FREETRACK");
+    EXPECT_EQ(g.currentTrack, 5);
+}
+
+TEST_F(MenuEvents, GameKindsAndChampionshipRaces) {
+    GameManager& g = gameManager;
+    send("RACECAREER");
+    EXPECT_EQ(g.gameKind, GAME_CAREER);
+    send("RACETIMETRIAL");
+    EXPECT_EQ(g.gameKind, GAME_TIME_TRIAL);
+    send("RACEFREERACE");
+    EXPECT_EQ(g.gameKind, GAME_PRACTICE);
+    // No championship race was picked: nothing starts.
+    g.currentTrack = 3;
+    send("CHAMPRACE3");
+    EXPECT_EQ(g.currentTrack, 3);
+    EXPECT_EQ(currentScreen, m);
+}
+
+TEST_F(MenuEvents, DemoStartResetsThePicks) {
+    GameManager& g = gameManager;
+    g.level = 4;
+    g.activeProfile = 2;
+    g.freeShip = g.currentShip = 5;
+    g.freeTrack = g.currentTrack = 9;
+    send("STARTDEMO");
+    EXPECT_EQ(g.level, 1);
+    EXPECT_EQ(g.activeProfile, 0);
+    EXPECT_EQ(g.currentShip, 1);
+    EXPECT_EQ(g.currentTrack, 1);
+    EXPECT_EQ(g.page, PAGE_DEMO);
+    // The switch goes to the race screen when there is one.
+    EXPECT_EQ(currentScreen == m, g.findScreen("Race") == nullptr);
+}
+
+TEST_F(MenuEvents, EnteringCapsMoneyAndSavesTheLoginPage) {
+    GameManager& g = gameManager;
+    const std::string save = folder.path() + "/savegame.zrn";
+    std::remove(save.c_str());
+    g.activeCareer().money = 12345678;
+    g.saveNeeded = 0;
+    g.page = PAGE_LOGIN;
+    m->leave();
+    m->enter(0);
+    EXPECT_EQ(g.activeCareer().money, MENU_MONEY_CAP);
+    EXPECT_EQ(testzip::readFile(save).size(), static_cast<size_t>(SAVE_GAME_SIZE));
+    EXPECT_TRUE(m->isFile("menu\\login.cut"));
+}
+
+TEST(MenuMoney, DigitsGroupInThreesFromTheRight) {
+    struct Case {
+        int32_t amount;
+        const char* text;
+    };
+    const Case cases[] = {{0, "$_0"},           {999, "$_999"},         {1000, "$_1.000"},
+                          {3000, "$_3.000"},    {1000000, "$_1.000.000"}, {9999999, "$_9.999.999"},
+                          {-2500, "$_-2.500"},  {INT32_MIN, "$_-2.147.483.648"}};
+    for (const Case& c : cases) {
+        char out[24];
+        formatMoney(out, c.amount);
+        EXPECT_STREQ(out, c.text) << c.amount;
+    }
+}
+
+// The race table from loose race files (written before the start, as the
+// file system looks at the folder when it mounts): a missing file ends it,
+// the held seasons follow the year, the level is a quarter of the number.
+class RaceTable : public FrontendTest {
+protected:
+    void putRace(int32_t n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "race/race%02d.txt", static_cast<int>(n));
+        folder.put(name, "name \"Race " + std::to_string(n) + "\" values \"" + std::to_string(100 * n) +
+                             "\" \"7\" seasons \"1\" \"2\" \"3\" \"4\"\n");
+    }
+};
+
+TEST_F(RaceTable, AMissingFileKeepsTheRacesFromItOn) {
+    for (int32_t n = 1; n <= 4; ++n) putRace(n);
+    folder.put("race/race06.txt", "\"Six\" \"1\" \"1\" \"1\" \"1\" \"1\" \"1\"");
+    startEngine();
+    GameManager& g = gameManager;
+    for (int32_t n = 1; n <= 4; ++n) {
+        EXPECT_EQ(std::string(g.raceInfo[n - 1].name), "Race " + std::to_string(n));
+        EXPECT_EQ(g.raceInfo[n - 1].fileValues[0], 100 * n);
+        EXPECT_EQ(g.raceInfo[n - 1].heldThisSeason, 1);  // Spring
+    }
+    EXPECT_EQ(g.raceInfo[2].level, 0);
+    EXPECT_EQ(g.raceInfo[3].level, 1);
+    for (int32_t n = 5; n <= RACE_COUNT; ++n) EXPECT_EQ(g.raceInfo[n - 1].name[0], 0) << n;
+}
+
+TEST_F(RaceTable, AFileThatEndsEarlyIsNotTakenInPart) {
+    putRace(1);
+    folder.put("race/race02.txt", "\"Cut short\" \"5\"");
+    putRace(3);
+    startEngine();
+    const GameManager& g = gameManager;
+    EXPECT_EQ(std::string(g.raceInfo[0].name), "Race 1");
+    EXPECT_EQ(g.raceInfo[1].name[0], 0);
+    EXPECT_EQ(g.raceInfo[1].fileValues[0], 0);
+    EXPECT_EQ(g.raceInfo[2].name[0], 0);
+}
+
+TEST_F(RaceTable, LateRacesRestInEvenOrOddYears) {
+    for (int32_t n = 1; n <= RACE_COUNT; ++n) putRace(n);
+    startEngine();
+    GameManager& g = gameManager;
+    struct Case {
+        int32_t year, season;
+        int32_t heldPlan[4];  // races 17 to 20
+    };
+    const Case cases[] = {{2032, 2, {0, 0, 3, 3}}, {2031, 3, {4, 4, 0, 0}}};
+    for (const Case& c : cases) {
+        g.year = c.year;
+        g.season = c.season;
+        menu()->loadRaceTable();
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(g.raceInfo[16 + i].heldThisSeason, c.heldPlan[i]) << c.year << " race " << 17 + i;
+            EXPECT_EQ(g.raceSeasonValues[16 + i][c.season], c.heldPlan[i]);
+        }
+        EXPECT_EQ(g.raceInfo[23].level, 6);
+        EXPECT_EQ(g.raceInfo[22].level, 5);
+    }
+}
+
+}  // namespace

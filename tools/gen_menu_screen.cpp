@@ -1,0 +1,118 @@
+// Writes the pictures of the menu screen's pages: the page backdrop, the
+// two button sizes with their pressed frames, and the five focus frames
+// the menu puts over a focused widget (each the size of its widget, open
+// in the middle so the widget shows through).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/common/bmp_writer.h"
+
+namespace {
+
+using bmpwriter::Colour;
+using bmpwriter::Picture;
+
+const Colour KEY{0xFF, 0x00, 0xFF, 255};  // decodes to the colour key
+
+std::string outDir;
+int failures = 0;
+
+Picture blank(int w, int h, Colour fill) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.bitsPerPixel = 24;
+    p.pixels.assign(static_cast<size_t>(w * h), fill);
+    return p;
+}
+
+void set(Picture& p, int x, int y, Colour c) {
+    if (x >= 0 && y >= 0 && x < p.width && y < p.height) p.pixels[static_cast<size_t>(y * p.width + x)] = c;
+}
+
+Colour mix(Colour a, Colour b, double t) {
+    auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
+    return Colour{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
+}
+
+void save(const std::string& base, const Picture& p, const std::string& spr) {
+    std::string bmp = base + ".bmp";
+    if (!bmpwriter::save(outDir + "/" + bmp, p)) ++failures;
+    std::string gameName = bmp;
+    for (char& c : gameName)
+        if (c == '/') c = '\\';
+    const std::string text = "bmp = \"" + gameName + "\"\n" + spr;
+    if (!bmpwriter::writeFile(outDir + "/" + base + ".spr", std::vector<uint8_t>(text.begin(), text.end())))
+        ++failures;
+}
+
+// Night sky over the mouth of a tube: a gradient with faint rings.
+void backdrop() {
+    const int W = 240, H = 320;
+    const Colour top{6, 10, 34, 255}, bottom{30, 12, 60, 255}, ring{70, 120, 190, 255};
+    Picture p = blank(W, H, top);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            Colour c = mix(top, bottom, static_cast<double>(y) / (H - 1));
+            const double d = std::hypot(x - 120.0, (y - 250.0) * 1.3);
+            for (int i = 0; i < 9; ++i) {
+                const double r = 210.0 * std::pow(0.72, i);
+                if (std::fabs(d - r) < 1.2) c = mix(c, ring, 0.55 - i * 0.05);
+            }
+            set(p, x, y, c);
+        }
+    save("menu/back", p, "; Menu page backdrop\n");
+}
+
+// A bevelled bar with rounded corners; frame 1 is the pressed look.
+void button(const std::string& name, int w, int h, Colour face) {
+    Picture p = blank(w, 2 * h, KEY);
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int cx = x < 4 ? 4 - x : (x >= w - 4 ? x - (w - 5) : 0);
+                const int cy = y < 4 ? 4 - y : (y >= h - 4 ? y - (h - 5) : 0);
+                if (cx * cx + cy * cy > 16) continue;
+                const double shade = f == 0 ? 1.15 - 0.5 * y / h : 0.55 + 0.4 * y / h;
+                Colour c{static_cast<uint8_t>(std::min(255.0, face.r * shade)),
+                         static_cast<uint8_t>(std::min(255.0, face.g * shade)),
+                         static_cast<uint8_t>(std::min(255.0, face.b * shade)), 255};
+                if (y == 0 || y == h - 1 || x == 0 || x == w - 1) c = Colour{170, 200, 255, 255};
+                set(p, x, f * h + y, c);
+            }
+    save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
+}
+
+// A glowing rim of the widget's size, open inside.
+void focusFrame(const std::string& name, int w, int h) {
+    Picture p = blank(w, h, KEY);
+    const Colour glow{255, 210, 70, 255};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) set(p, x, y, glow);
+    save("menu/" + name, p, "DefFlags = TRANS_COLOR\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gen_menu_screen OUTDIR\n");
+        return 2;
+    }
+    outDir = argv[1];
+    backdrop();
+    button("button", 180, 26, Colour{40, 70, 150, 255});
+    button("button_small", 90, 24, Colour{110, 40, 60, 255});
+    focusFrame("focus_button", 180, 26);
+    focusFrame("focus_long", 90, 24);
+    focusFrame("focus_check", 16, 16);
+    focusFrame("focus_slider", 100, 8);
+    focusFrame("focus_slider2", 100, 8);
+    // The anchor of a page's plain texts: one see-through pixel.
+    save("menu/dot", blank(1, 1, KEY), "DefFlags = TRANS_COLOR\n");
+    return failures == 0 ? 0 : 1;
+}
