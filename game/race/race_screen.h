@@ -74,6 +74,24 @@ struct PieceOrientation {
 };
 extern const PieceOrientation pieceOrientations[30];
 
+// The race's states follow from its fields; raceState() names them.
+enum RaceState : int32_t {
+    RACE_GRID = 0,
+    RACE_COUNTDOWN = 1,
+    RACE_RUNNING = 2,
+    RACE_FINISHED = 3,
+    RACE_PAUSED = 4,
+    RACE_OPTIONS = 5,
+};
+
+// The engine sound of racer i plays on channel RACE_ENGINE_CHANNEL + i; the
+// player's wind and scrape loop on the channel after the last racer's.
+constexpr int32_t RACE_ENGINE_CHANNEL = 40;
+
+// A fast length for sound volumes: coarse for long vectors, exact for
+// short ones.
+int64_t coarseLength(const Vec3L& v);
+
 class RaceScreen : public Screen {
 public:
     RaceScreen(Display* display, const char* name);
@@ -108,6 +126,74 @@ public:
     // Takes every track object out of the scene and frees it with the
     // segments; the counts, slots and first segment are cleared.
     void freeTrack();
+
+    // --- set-up and teardown (race_setup.cpp)
+    void enter(int32_t argument) override;
+    void leave() override;
+    // The race's values of race\setup.txt, after the game manager's twelve.
+    void loadSetup();
+    // A racer at lane (a, b, c): x = a, y = 0.9 b + 1.0, z = 2 c units.
+    void addRacer(GameScene* raceScene, Renderer* raceRenderer, int32_t shipModel, int32_t skin, int32_t laneX,
+                  int32_t laneY, int32_t laneZ, int32_t aiFlag);
+    void addCockpitShip(GameScene* raceScene, Renderer* raceRenderer, int32_t shipModel, int32_t skin,
+                        int32_t laneX, int32_t laneY, int32_t laneZ, int32_t aiFlag);
+    // Time trial: the pilot's recorded run as racer 1, else a rival named
+    // "AI"; 1 when a recording was found.
+    int32_t addGhostOrRival();
+    void setCockpitOffset(float modelScale, int32_t x, int32_t y, int32_t z);
+    void freeRacers();
+    void freeFlameGroups();
+    // The recorded run's file name for the current race ("track.zrn" for a
+    // race sound "sounds\tracks\track.wav"); false when the race has no
+    // usable sound name.
+    bool ghostFileName(char* out, int32_t size) const;
+
+    // --- the race tick (race_tick.cpp)
+    void update() override;
+    void startCountdown();
+    void go();
+    void rankRacers();
+    int32_t collideShips(int32_t index);
+    void updateRacerDetail(int32_t index);
+    // Parts of the tick: one racer's driving step, the player's hit
+    // effects, and the track message with its slide.
+    void driveRacer(int32_t index, int32_t tick);
+    void playerHit(Ship* ship, int32_t tick);
+    void trackMessageStep(Ship* ship, int32_t tick);
+    // Which RaceState the fields describe; paused and options first.
+    int32_t raceState() const;
+
+    // --- camera and visible track (race_camera.cpp)
+    void followCamera(Ship* ship);
+    void updateCamera(Ship* ship);
+    // The field keepCameraInTube says whether this runs.
+    void keepCameraInTubeAt(Ship* ship, Vec3L& cameraPoint);
+    void clampCameraRound(Ship* ship, Vec3L& cameraPoint);
+    void clampCameraSquare(Ship* ship, Vec3L& cameraPoint);
+    void showVisibleTrack(Ship* ship);
+    void showTrackAhead(TubeSegment* segment, int32_t direction);
+    void showTrackBehind(TubeSegment* segment, int32_t direction);
+    void hideTrack(TubeSegment* segment);
+
+    // --- steps of the HUD, the finish and the race sounds, called by the
+    // set-up and the tick. They belong to those modules and do nothing
+    // until those land (race_pending.cpp).
+    void buildHud();
+    void freeHud();
+    void buildGridTable();
+    void removeGridTable();
+    void buildProgressBar();
+    void updateHudStatus();
+    void updateHud();
+    void updateTurnArrow();
+    void startFlash(uint16_t colour, int32_t steps);
+    void fadeFlash();
+    void showTrackMessage(Sprite*& slot, const char* text, const char* suffix, int32_t x, int32_t y);
+    void addPassingRow(int32_t racer);
+    void clearPassingList();
+    void runFinishSequence();
+    void updateEngineSound(int32_t racer);
+    void updateCommentary();
 
     // --- fields, in this order
     Layer* layer = nullptr;

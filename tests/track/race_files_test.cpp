@@ -280,7 +280,7 @@ TEST_F(TrackTest, DemoRaceAndTubeSetRead) {
     EXPECT_STREQ(tubePieceDefs[tubePieceIndex('M')].textureName, "crate.bmp");
     EXPECT_EQ(race->materialCount, 2);
     EXPECT_STREQ(race->materialNames[1], "crate.bmp");
-    EXPECT_STREQ(gameManager.shipFiles[5], "ship6.txt");
+    EXPECT_STREQ(gameManager.shipFiles[5], "ship6_1.txt");
 
     gameManager.currentTrack = 2;
     race->loadRaceFile();
