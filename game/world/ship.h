@@ -67,9 +67,10 @@ public:
     // ship as it was (0).
     int32_t readGhostFile(const char* path);
     float segmentProgress();
-    // The ghost file's bytes: ghostFileSize() of them, the pilot name's
-    // first 30 bytes included. decodeGhost takes any bytes and changes the
-    // ship only for a whole recording of a ship 1..6 (result 1).
+    // The ghost file's bytes: ghostFileSize() of them, with the first 30
+    // bytes of a pilot name field (at least 30 bytes long). decodeGhost
+    // takes any bytes and changes the ship only for a whole recording of a
+    // ship 1..6 (result 1).
     int32_t ghostFileSize() const;
     void encodeGhost(uint8_t* out, const char* pilotName) const;
     int32_t decodeGhost(const uint8_t* data, int32_t size);
@@ -182,7 +183,9 @@ private:
     Vec3L pathStep(bool* straightPath);
     // The bar of an obstacle piece; may push the ship and set hit.
     void obstacleTest(bool straightPath);
-    // The angles between the ship's axes and the path at a wall contact.
+    // The angles between the ship's axes and a direction (the path at a
+    // wall contact): a1 of the right axis in the flat plane, a2 of the up
+    // axis in the piece's plane (a1 again on flat pieces).
     void wallAngles(const Vec3L& path, int32_t* a1, bool* ok1, int32_t* a2, bool* ok2) const;
     int32_t moveSquare(bool diamond);
 };

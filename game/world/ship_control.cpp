@@ -235,18 +235,12 @@ void Ship::controlByAi() {
         return;
     }
 
+    // The same angles a wall contact measures, toward the target instead
+    // of along the path; on a loop only the pitch steers.
     int32_t out1 = 1024, out2 = 1024;
-    bool ok1 = angleBetween({rightVector.x, 0, rightVector.z}, {d.x, 0, d.z}, &out1, nullptr) != 0;
-    bool ok2;
+    bool ok1 = false, ok2 = false;
+    wallAngles(d, &out1, &ok1, &out2, &ok2);
     if (!isFlat(s)) ok1 = false;
-    if (s->planeKind == 2)
-        ok2 = angleBetween({0, upVector.y, upVector.z}, {0, d.y, d.z}, &out2, nullptr) != 0;
-    else if (s->planeKind == 1)
-        ok2 = angleBetween({upVector.x, upVector.y, 0}, {d.x, d.y, 0}, &out2, nullptr) != 0;
-    else {
-        out2 = out1;
-        ok2 = ok1;
-    }
 
     controlFlags = 0;
     loopHeading = s->entryDir;
