@@ -107,6 +107,26 @@ TEST_F(ShipTest, EverySkinOfEveryDemoShipLoads) {
     }
 }
 
+TEST_F(ShipTest, DemoShipsLoadUnderTheMenuNamesAndTheTubeSetNames) {
+    for (int32_t number = 1; number <= SHIP_COUNT; ++number) {
+        Ship& menuShip = newShip();
+        menuShip.load(number, 0, 1);
+        EXPECT_EQ(menuShip.model, number);
+        EXPECT_NE(menuShip.lodSlots[0], -1);
+        // The demo tube set names shipN_1.txt; tube set 3 asks for the same.
+        char name[] = "shipN_1.txt";
+        name[4] = static_cast<char>('0' + number);
+        copyName(gameManager.shipFiles[number - 1], NAME_SIZE, name);
+        name[6] = '0';
+        copyName(gameManager.shipFiles[number - 1], NAME_SIZE, name);
+        Ship& raceShip = newShip();
+        raceShip.load(number, 3, 1);
+        EXPECT_EQ(raceShip.model, number);
+        EXPECT_EQ(raceShip.price, menuShip.price);
+        EXPECT_EQ(raceShip.climb, menuShip.climb);
+    }
+}
+
 TEST_F(ShipTest, SkinZeroPicksOneOfTheFiveSkinsAtRandom) {
     std::set<std::string> seen;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
