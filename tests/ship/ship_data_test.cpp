@@ -113,7 +113,7 @@ TEST_F(ShipTest, DemoShipsLoadUnderTheMenuNamesAndTheTubeSetNames) {
         menuShip.load(number, 0, 1);
         EXPECT_EQ(menuShip.model, number);
         EXPECT_NE(menuShip.lodSlots[0], -1);
-        // The demo tube set names shipN_1.txt; tube set 3 asks for the same.
+        // The demo tube set names shipN_1.txt; tube set 3 asks for that too.
         char name[] = "shipN_1.txt";
         name[4] = static_cast<char>('0' + number);
         copyName(gameManager.shipFiles[number - 1], NAME_SIZE, name);
