@@ -43,7 +43,7 @@ Texture* loadMaterial(const char* name) {
 
 }  // namespace
 
-RaceScreen::RaceScreen(Display* display, const char* name) : Screen(display, name), signSets(8, 1, releaseSignSet) {}
+RaceScreen::RaceScreen(Display* display, const char* name) : CutScreen(display, name), signSets(8, 1, releaseSignSet) {}
 
 RaceScreen::~RaceScreen() = default;
 

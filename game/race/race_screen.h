@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/foundation/ptr_vector.h"
-#include "engine/frame/screen.h"
 #include "engine/render3d/fixed_math.h"
+#include "game/core/cut_screen.h"
 #include "game/world/tube_track.h"
 
 class BackdropView;
@@ -92,7 +92,8 @@ constexpr int32_t RACE_ENGINE_CHANNEL = 40;
 // short ones.
 int64_t coarseLength(const Vec3L& v);
 
-class RaceScreen : public Screen {
+// A cut screen that loads no script of its own.
+class RaceScreen : public CutScreen {
 public:
     RaceScreen(Display* display, const char* name);
     ~RaceScreen() override;
