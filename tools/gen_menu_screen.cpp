@@ -96,6 +96,19 @@ void focusFrame(const std::string& name, int w, int h) {
     save("menu/" + name, p, "DefFlags = TRANS_COLOR\n");
 }
 
+// A triangle pointing up or down, drawn with its alpha, so a list's arrow
+// can fade out at the list's end.
+void arrow(const std::string& name, bool up) {
+    const int w = 24, h = 16;
+    Picture p = blank(w, h, KEY);
+    for (int y = 0; y < h; ++y) {
+        const int row = up ? y : h - 1 - y;
+        const int half = row * w / (2 * h);
+        for (int x = w / 2 - half; x <= w / 2 + half; ++x) set(p, x, y, Colour{255, 210, 70, 255});
+    }
+    save("menu/" + name, p, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +125,8 @@ int main(int argc, char** argv) {
     focusFrame("focus_check", 16, 16);
     focusFrame("focus_slider", 100, 8);
     focusFrame("focus_slider2", 100, 8);
+    arrow("arrow_up", true);
+    arrow("arrow_down", false);
     // The anchor of a page's plain texts: one see-through pixel.
     save("menu/dot", blank(1, 1, KEY), "DefFlags = TRANS_COLOR\n");
     return failures == 0 ? 0 : 1;

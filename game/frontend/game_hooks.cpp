@@ -21,12 +21,8 @@
 #include "game/frontend/game_start.h"
 #include "game/frontend/market_screen.h"
 #include "game/frontend/menu_screen.h"
-#include "platform/os.h"
-
-#if __has_include("game/race/race_screen.h")
 #include "game/race/race_screen.h"
-#define QUILLON_HAS_RACE_SCREEN 1
-#endif
+#include "platform/os.h"
 
 Display* gameDisplay = nullptr;
 
@@ -145,9 +141,7 @@ int gameStart() {
 
     g.addScreen(new MenuScreen(gameDisplay, "Menu"));
     g.addScreen(new MarketScreen(gameDisplay, "Market"));
-#ifdef QUILLON_HAS_RACE_SCREEN
     g.addScreen(new RaceScreen(gameDisplay, "Race"));
-#endif
 
     Sprite* second = pictures->createSprite(u"load\\load2.spr", 0, 0, 3, 0, PICTURE_FLAGS, 0);
     second->setAlpha(32);
@@ -164,12 +158,7 @@ int gameStart() {
         g.switchTo("Menu", 0);
     } else {
         prepareQuickStart(g, g.autoStartRace);
-        // Without a race screen the quick start falls back to the menu, so
-        // the game still has a current screen.
-        if (!g.switchTo("Race", 0)) {
-            g.page = PAGE_LOGIN;
-            g.switchTo("Menu", 0);
-        }
+        g.switchTo("Race", 0);
     }
     return 1;
 }

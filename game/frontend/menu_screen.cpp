@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/sound_manager.h"
+#include "engine/foundation/strings.h"
 #include "engine/frame/background_object.h"
 #include "engine/frame/keys.h"
 #include "engine/frame/layer.h"
@@ -38,6 +39,16 @@ int32_t shipRent(int32_t ship) { return shipInRange(ship) ? gameManager.shipCost
 // "BUTTON3NAME").
 void numbered(char* out, size_t size, const char* head, int32_t n, const char* tail) {
     std::snprintf(out, size, "%s%d%s", head, static_cast<int>(n), tail);
+}
+
+bool isOneOf(const CutObject* o, const char* head, int32_t count, int32_t* n) {
+    if (!o) return false;
+    const size_t len = std::strlen(head);
+    if (std::strncmp(o->name, head, len) != 0) return false;
+    const char* tail = o->name + len;
+    if (tail[0] < '1' || tail[0] > '0' + count || tail[1] != 0) return false;
+    *n = tail[0] - '0';
+    return true;
 }
 
 }  // namespace
@@ -645,19 +656,6 @@ void MenuScreen::onStarted() {
 
 // --- Input
 
-namespace {
-
-bool isOneOf(const CutObject* o, const char* head, int32_t count, int32_t* n) {
-    if (!o) return false;
-    const size_t len = std::strlen(head);
-    if (std::strncmp(o->name, head, len) != 0) return false;
-    const char* tail = o->name + len;
-    if (tail[0] < '1' || tail[0] > '0' + count || tail[1] != 0) return false;
-    *n = tail[0] - '0';
-    return true;
-}
-
-}  // namespace
 
 void MenuScreen::pressAt(const CutObject& o) {
     if (!o.sprite) return;
@@ -699,14 +697,17 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
     if (under && under->kind != CUT_KIND_SPRITE) playMenuSound(SOUND_CONFIRM);
 
     if (hitTest("BUTTONBACK", x, y)) {
-        if (descriptionSprite) {
-            if (descriptionSprite->view) descriptionSprite->view->removeSprite(descriptionSprite);
-            descriptionSprite = nullptr;
-        }
-        playMenuSound(SOUND_CONFIRM);
-        startScript(g.page == PAGE_HELP && prevLabelShown > 0 ? "ONBUTTONPREV" : "ONBUTTONBACK");
+        backPressed();
         return 1;
     }
+    // A confirming press is a second one on the focused button; a press
+    // beside it (an arrow, empty space) leaves the focus alone too, but
+    // confirms nothing.
+    CutRect focusedRect;
+    const bool confirming = penDownFocus == focus && focus >= 0 && objectRect(*objectAtIndex(focus), &focusedRect) &&
+                            focusedRect.holds(x, y);
+    if (g.page == PAGE_RACES && onRaceListPress(x, y, confirming)) return 1;
+    if (g.page == PAGE_SHIPS && onShipListPress(x, y, confirming)) return 1;
 
     if (openFileAt(x, y)) {
         if (std::strcmp(fileName, "MENU\\MAIN.CUT") == 0) g.setPage(PAGE_MAIN);
@@ -714,6 +715,125 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
         startScriptAt(x, y);
     }
     return 1;
+}
+
+void MenuScreen::backPressed() {
+    GameManager& g = gameManager;
+    if (descriptionSprite) {
+        if (descriptionSprite->view) descriptionSprite->view->removeSprite(descriptionSprite);
+        descriptionSprite = nullptr;
+    }
+    // A pilot without a name must type one first.
+    if (g.page == PAGE_LOGIN && g.activeCareer().name[0] == '<') return;
+    playMenuSound(SOUND_CONFIRM);
+    startScript(g.page == PAGE_HELP && prevLabelShown > 0 ? "ONBUTTONPREV" : "ONBUTTONBACK");
+}
+
+void MenuScreen::fillTrackList() {
+    char name[16];
+    for (int32_t k = 1; k <= MENU_CAREER_ROWS; ++k) {
+        numbered(name, sizeof name, "BUTTON", k, "");
+        CutObject* row = findObject(name);
+        if (!row) continue;
+        if (listOffset + k <= RACE_COUNT) {
+            showTrackRow(k);
+            row->kind = CUT_KIND_BUTTON;
+        } else {
+            setObjectText(name, "", MENU_WHITE, nullptr);
+            row->kind = CUT_KIND_SPRITE;
+        }
+    }
+}
+
+// The race list pages by six; the arrows fade out at either end.
+void MenuScreen::pageRaceList(int32_t offset, int32_t firstRace) {
+    GameManager& g = gameManager;
+    CareerProfile& profile = g.activeCareer();
+    listOffset = profile.trackListOffset = g.trackListOffset = offset;
+    g.currentTrack = g.freeTrack = firstRace;
+    fillTrackList();
+    selectedRow = profile.freeRaceRow;
+    if (CutObject* up = findObject("BUTTONUP")) up->alpha.init(listOffset < 1 ? 0 : 16);
+    if (CutObject* down = findObject("BUTTONDOWN")) down->alpha.init(listOffset > 17 ? 0 : 16);
+}
+
+bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
+    GameManager& g = gameManager;
+    CareerProfile& profile = g.activeCareer();
+    const bool career = g.gameKind == GAME_CAREER;
+    if (hitTest("BUTTONUP", x, y) && listOffset > 0) pageRaceList(listOffset - RACE_LIST_PAGE, listOffset);
+    if (hitTest("BUTTONDOWN", x, y) && listOffset < RACE_COUNT - RACE_LIST_PAGE)
+        pageRaceList(listOffset + RACE_LIST_PAGE, listOffset + RACE_LIST_PAGE + 1);
+    char name[16];
+    for (int32_t k = 1; k <= MENU_CAREER_ROWS; ++k) {
+        numbered(name, sizeof name, "BUTTON", k, "");
+        if (!hitTest(name, x, y) || listOffset + k > RACE_COUNT) continue;
+        if (career) {
+            g.currentTrack = g.careerTrack = profile.careerTrack = careerRaceList[k - 1];
+        } else {
+            g.currentTrack = g.freeTrack = profile.freeTrack = listOffset + k;
+        }
+        if (!confirming) selectedRow = k;
+        focusByName(name);
+    }
+    if (hitTest("BUTTONSETTINGS", x, y)) selectedRow = -1;
+    if (!confirming || focus < 0) return false;
+    const CutObject* focused = objectAtIndex(focus);
+    if (std::strcmp(focused->name, "BUTTONBACK") == 0) return false;
+    int32_t k = 0;
+    if (isOneOf(focused, "BUTTON", MENU_CAREER_ROWS, &k) && listOffset + k <= RACE_COUNT) {
+        const bool open = careerFreePicks != 0 || (career ? profile.money >= entryFee(g.currentTrack)
+                                                          : profile.raceOpen[listOffset + k - 1] != 0);
+        if (open) {
+            if (g.soundManager && raceInRange(g.currentTrack)) {
+                char16_t wide[PATH_SIZE + 1];
+                narrowToWide(wide, g.raceSoundFiles[g.currentTrack - 1]);
+                g.soundManager->playEffect(wide, 256, -1, 0);
+            }
+            numbered(name, sizeof name, "ONBUTTON", k, "");
+            startScript(name);
+        }
+    } else if (std::strcmp(focused->name, "BUTTONSETTINGS") == 0) {
+        startScript("ONBUTTONSETTINGS");
+    }
+    return true;
+}
+
+bool MenuScreen::onShipListPress(int32_t x, int32_t y, bool confirming) {
+    GameManager& g = gameManager;
+    CareerProfile& profile = g.activeCareer();
+    const bool career = g.gameKind == GAME_CAREER;
+    char name[16];
+    for (int32_t k = 1; k <= SHIP_COUNT; ++k) {
+        numbered(name, sizeof name, "BUTTON", k, "");
+        if (!hitTest(name, x, y)) continue;
+        if (!confirming) selectedRow = k;
+        (career ? g.careerShip : g.freeShip) = k;
+        g.currentShip = k;
+        focusByName(name);
+    }
+    if (hitTest("BUTTONSETTINGS", x, y)) selectedRow = -1;
+    if (!confirming || focus < 0) return false;
+    const CutObject* focused = objectAtIndex(focus);
+    if (std::strcmp(focused->name, "BUTTONBACK") == 0) return false;
+    int32_t k = 0;
+    if (isOneOf(focused, "BUTTON", SHIP_COUNT, &k)) {
+        const bool usable = careerFreePicks != 0 ||
+                            (career ? profile.money >= shipRent(g.currentShip) + entryFee(g.currentTrack)
+                                    : profile.shipOwned[shipInRange(g.currentShip) ? g.currentShip : 0] != 0);
+        if (usable) {
+            if (g.soundManager && shipInRange(g.currentShip)) {
+                char16_t wide[PATH_SIZE + 1];
+                narrowToWide(wide, g.engineSoundFiles[g.currentShip - 1]);
+                g.soundManager->playEffect(wide, 256, -1, 0);
+            }
+            numbered(name, sizeof name, "ONBUTTON", k, "");
+            startScript(name);
+        }
+    } else if (std::strcmp(focused->name, "BUTTONSETTINGS") == 0) {
+        startScript("ONBUTTONSETTINGS");
+    }
+    return true;
 }
 
 int32_t MenuScreen::onKey(int32_t kind, int32_t key, int32_t virtualKey) {

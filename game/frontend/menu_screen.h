@@ -57,6 +57,9 @@ public:
     void setDateField(const char* objectName, int32_t year, int32_t season);
     // a, "_/_" and b + 1 ("2031_/_1" for a slot in Spring 2031).
     void setCountField(const char* objectName, int32_t year, int32_t season, Font* givenFont);
+    // The six rows of the race list from listOffset on; rows past the last
+    // race are emptied and take no focus.
+    void fillTrackList();
 
     // --- fields, in this order
     Layer* layer = nullptr;
@@ -112,4 +115,10 @@ private:
     // A press 41 pixels into the object's sprite and 1 below its top, as
     // the keys make one.
     void pressAt(const CutObject& o);
+    void backPressed();
+    // The pen rules of the race and ship lists; true when the press ends
+    // there (a confirming press on anything but BUTTONBACK).
+    bool onRaceListPress(int32_t x, int32_t y, bool confirming);
+    bool onShipListPress(int32_t x, int32_t y, bool confirming);
+    void pageRaceList(int32_t offset, int32_t firstRace);
 };

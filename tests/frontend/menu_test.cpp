@@ -80,21 +80,16 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     ASSERT_GE(m->focus, 0);
     EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
 
-    struct Case {
-        int32_t x, y;
-    };
-    const Case kinds[] = {{CREDITS_X, 108}, {CREDITS_X, 142}, {CREDITS_X, 74}};
-    const int32_t expectedKinds[] = {GAME_TIME_TRIAL, GAME_CAREER, GAME_PRACTICE};
-    for (int i = 0; i < 3; ++i) {
-        tap(kinds[i].x, kinds[i].y);
+    // Career is picked and its title shown; picking it again keeps one title.
+    for (int round = 0; round < 2; ++round) {
+        tap(CREDITS_X, 142);
         ticks(3);
-        EXPECT_EQ(gameManager.gameKind, expectedKinds[i]) << i;
-        // The title of the kind is the only one shown.
-        const char* shown[] = {"KINDPRACTICE", "KINDTIMETRIAL", "KINDCAREER"};
+        EXPECT_EQ(gameManager.gameKind, GAME_CAREER);
         int32_t titles = 0;
         for (int32_t o = 0; o < m->objectCount(); ++o)
-            for (const char* s : shown) titles += std::strcmp(m->objectAtIndex(o)->section, s) == 0;
-        EXPECT_EQ(titles, 1) << i;
+            for (const char* t : {"KINDPRACTICE", "KINDTIMETRIAL", "KINDCAREER"})
+                titles += std::strcmp(m->objectAtIndex(o)->section, t) == 0;
+        EXPECT_EQ(titles, 1);
     }
 
     // Credits and back again by its back button.
@@ -108,6 +103,72 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     EXPECT_TRUE(m->isFile("menu\\main.cut"));
     EXPECT_EQ(gameManager.page, PAGE_MAIN);
     EXPECT_EQ(gameManager.previousPage, PAGE_CREDITS);
+}
+
+// Rows of the demo list pages.
+int32_t rowY(int32_t k) { return 48 + 30 * (k - 1) + 12; }
+constexpr int32_t ROW_X = 100;
+
+TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
+    GameManager& g = gameManager;
+    startEngine();
+    MenuScreen* m = menu();
+    ticks(40);
+    tap(START_X, START_Y);
+    ticks(40);
+    tap(CREDITS_X, 108);  // time trial
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
+    EXPECT_EQ(g.gameKind, GAME_TIME_TRIAL);
+    EXPECT_EQ(g.page, PAGE_RACES);
+    EXPECT_EQ(m->pageStarted, 1);
+
+    // Paging: down shows races 7 to 12 and picks the first, up goes back
+    // and picks the last of the page.
+    tap(168, 240);
+    EXPECT_EQ(m->listOffset, 6);
+    EXPECT_EQ(g.currentTrack, 7);
+    EXPECT_EQ(m->findObject("BUTTONUP")->alpha.value(), 16);
+    // A locked race is picked but its second tap goes nowhere.
+    tap(ROW_X, rowY(1));
+    tap(ROW_X, rowY(1));
+    ticks(5);
+    EXPECT_EQ(g.currentTrack, 7);
+    EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
+    // An arrow beside the focused row confirms nothing.
+    tap(64, 240);
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
+    EXPECT_EQ(m->listOffset, 0);
+    EXPECT_EQ(g.currentTrack, 6);
+    EXPECT_EQ(m->findObject("BUTTONUP")->alpha.value(), 0);
+
+    // The first tap on a row picks it, the second goes on to the ships.
+    tap(ROW_X, rowY(2));
+
+    EXPECT_EQ(g.currentTrack, 2);
+    EXPECT_EQ(g.activeCareer().freeTrack, 2);
+    EXPECT_EQ(m->selectedRow, 2);
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
+    tap(ROW_X, rowY(2));
+    ticks(5);
+    ASSERT_TRUE(m->isFile("menu\\freeship.cut"));
+    EXPECT_EQ(g.page, PAGE_SHIPS);
+    ticks(35);
+
+    // Ship 3 is not owned: picked, but no race. Ship 1 starts it.
+    tap(ROW_X, rowY(3));
+    tap(ROW_X, rowY(3));
+    ticks(3);
+    EXPECT_EQ(g.currentShip, 3);
+    EXPECT_EQ(currentScreen, m);
+    tap(ROW_X, rowY(1));
+    tap(ROW_X, rowY(1));
+    EXPECT_EQ(g.freeShip, 1);
+    ticks(3);
+    ASSERT_NE(currentScreen, nullptr);
+    EXPECT_STREQ(currentScreen->name, "Race");
 }
 
 TEST_F(FrontendTest, KeysMoveTheFocusAndPressTheFocusedButton) {
@@ -234,8 +295,7 @@ TEST_F(MenuEvents, DemoStartResetsThePicks) {
     EXPECT_EQ(g.currentShip, 1);
     EXPECT_EQ(g.currentTrack, 1);
     EXPECT_EQ(g.page, PAGE_DEMO);
-    // The switch goes to the race screen when there is one.
-    EXPECT_EQ(currentScreen == m, g.findScreen("Race") == nullptr);
+    EXPECT_STREQ(currentScreen->name, "Race");
 }
 
 TEST_F(MenuEvents, EnteringCapsMoneyAndSavesTheLoginPage) {

@@ -50,9 +50,7 @@ TEST_F(StartUp, ShowsBothLoadingPicturesThenEntersThePilotSlots) {
     EXPECT_TRUE(pauses()[1].panel == load2);
     EXPECT_FALSE(load1 == load2);
 
-    const std::vector<std::string> registered = {"Menu", "Market"};
-    ASSERT_GE(screenNames.size(), registered.size());
-    EXPECT_EQ(std::vector<std::string>(screenNames.begin(), screenNames.begin() + 2), registered);
+    EXPECT_EQ(screenNames, (std::vector<std::string>{"Menu", "Market", "Race"}));
     EXPECT_EQ(current, "Menu");
     EXPECT_EQ(page, PAGE_LOGIN);
     EXPECT_TRUE(displayOpen);
@@ -109,9 +107,7 @@ TEST_F(StartUp, QuickStartRaceSetsUpPracticeInTheSecondSlot) {
         const int32_t got[8] = {g.currentTrack, g.freeTrack, g.activeProfile, g.currentShip,
                                 g.profiles[1].careerShip, g.profiles[1].cockpitView, g.smallView, g.gameKind};
         std::memcpy(fields, got, sizeof fields);
-        // Without a race screen to go to, the menu takes over.
-        const char* expected = g.findScreen("Race") ? "Race" : "Menu";
-        EXPECT_STREQ(currentScreen ? currentScreen->name : "", expected);
+        EXPECT_STREQ(currentScreen ? currentScreen->name : "", "Race");
     };
     plat::headless::scriptClose(T0 + 2500);
     EXPECT_EQ(run.run(), 0);
