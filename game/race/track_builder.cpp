@@ -358,9 +358,11 @@ void RaceScreen::placeTubePiece(char letter, char variant, Vec3L& position, int3
     attachSegment = segment;
 }
 
-void RaceScreen::placeFuelPickup(int32_t digit) {
-    TubeSegment* segment = attachSegment;
-    if (!segment || !segment->model || trackModelCount >= MAX_TRACK_MODELS) return;
+namespace {
+
+// A picture following the segment's piece, 1.5 off its centre line by the
+// digit: 1 down, 3 up, 4 and 5 to either side.
+SpriteObject* spriteItem(TubeSegment* segment, int32_t digit, Renderer* renderer, SpriteLodSet* set, int32_t ticksPerFrame) {
     Vec3 offset{0, 0, 0};
     switch (digit) {
         case 1: offset.y = PICKUP_LIFT; break;
@@ -369,7 +371,15 @@ void RaceScreen::placeFuelPickup(int32_t digit) {
         case 5: offset.x = -PICKUP_LIFT; break;
         default: break;
     }
-    auto* pickup = new SpriteObject(segment->model->position, offset, segment->model, FIXED_ONE, 2048, renderer, nitroSet, 1);
+    return new SpriteObject(segment->model->position, offset, segment->model, FIXED_ONE, 2048, renderer, set, ticksPerFrame);
+}
+
+}  // namespace
+
+void RaceScreen::placeFuelPickup(int32_t digit) {
+    TubeSegment* segment = attachSegment;
+    if (!segment || !segment->model || trackModelCount >= MAX_TRACK_MODELS) return;
+    SpriteObject* pickup = spriteItem(segment, digit, renderer, nitroSet, 1);
     trackModels[trackModelCount++] = pickup;
     segment->item = pickup;
     segment->itemType = ITEM_FUEL;
@@ -396,15 +406,7 @@ void RaceScreen::placeSign(int32_t digit) {
     auto* set = new SpriteLodSet;
     set->load(large, medium, small);
     signSets.push(set);
-    Vec3 offset{0, 0, 0};
-    switch (digit) {
-        case 1: offset.y = PICKUP_LIFT; break;
-        case 3: offset.y = -PICKUP_LIFT; break;
-        case 4: offset.x = PICKUP_LIFT; break;
-        case 5: offset.x = -PICKUP_LIFT; break;
-        default: break;
-    }
-    auto* sign = new SpriteObject(segment->model->position, offset, segment->model, FIXED_ONE, 2048, renderer, set, 5);
+    SpriteObject* sign = spriteItem(segment, digit, renderer, set, 5);
     trackModels[trackModelCount++] = sign;
     segment->item = sign;
     segment->itemType = ITEM_SIGN;
