@@ -422,7 +422,7 @@ TEST_F(BuilderTest, DemoTracksCloseIntoOneLoop) {
         int32_t race;
         int32_t segments, checkpoints, laps;
     };
-    for (const Case& c : {Case{1, 11, 2, 3}, Case{2, 11, 1, 2}}) {
+    for (const Case& c : {Case{1, 11, 2, 3}, Case{2, 11, 1, 2}, Case{3, 11, 1, 2}}) {
         SCOPED_TRACE(c.race);
         race->freeTrack();
         gameManager.currentTrack = c.race;
@@ -506,4 +506,19 @@ TEST_F(BuilderTest, LayoutsThatWouldReachOutsideTheTablesBuildWhatIsValid) {
         EXPECT_LE(race->trackModelCount, MAX_TRACK_MODELS);
     }
     EXPECT_EQ(race->layoutSlots[0], nullptr);
+}
+
+TEST_F(BuilderTest, DemoTwistChangesItsTubeMaterialForAStretch) {
+    gameManager.currentTrack = 3;
+    race->loadRaceFile();
+    ASSERT_EQ(race->segmentCount, 11);
+    EXPECT_EQ(segment(3)->materialDigit, 1);
+    EXPECT_EQ(segment(6)->materialDigit, 0);
+    for (int i = 0; i < 11; ++i) {
+        const bool crate = i >= 4 && i <= 6;
+        EXPECT_EQ(segment(i)->model->levelTexture(0), race->materialTextures[crate ? 1 : 0]) << i;
+    }
+    EXPECT_EQ(segment(2)->itemType, ITEM_DECORATION);
+    EXPECT_EQ(segment(9)->itemType, ITEM_SLUG_BAR);
+    EXPECT_EQ(segment(9)->item->velocity.y, 0x1980);
 }
