@@ -778,25 +778,39 @@ bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
     }
     if (hitTest("BUTTONSETTINGS", x, y)) selectedRow = -1;
     if (!confirming || focus < 0) return false;
-    const CutObject* focused = objectAtIndex(focus);
-    if (std::strcmp(focused->name, "BUTTONBACK") == 0) return false;
     int32_t k = 0;
-    if (isOneOf(focused, "BUTTON", MENU_CAREER_ROWS, &k) && listOffset + k <= RACE_COUNT) {
+    if (!confirmedRow(MENU_CAREER_ROWS, &k)) return false;
+    if (k > 0 && listOffset + k <= RACE_COUNT) {
         const bool open = careerFreePicks != 0 || (career ? profile.money >= entryFee(g.currentTrack)
                                                           : profile.raceOpen[listOffset + k - 1] != 0);
-        if (open) {
-            if (g.soundManager && raceInRange(g.currentTrack)) {
-                char16_t wide[PATH_SIZE + 1];
-                narrowToWide(wide, g.raceSoundFiles[g.currentTrack - 1]);
-                g.soundManager->playEffect(wide, 256, -1, 0);
-            }
-            numbered(name, sizeof name, "ONBUTTON", k, "");
-            startScript(name);
-        }
-    } else if (std::strcmp(focused->name, "BUTTONSETTINGS") == 0) {
-        startScript("ONBUTTONSETTINGS");
+        if (open) startRow(k, raceInRange(g.currentTrack) ? g.raceSoundFiles[g.currentTrack - 1] : nullptr);
     }
     return true;
+}
+
+// What a confirming press confirms: false for the back button (the press
+// goes on); else true, with *row the list row 1..rows, or 0 when it was
+// the settings button (whose section starts here) or anything else.
+bool MenuScreen::confirmedRow(int32_t rows, int32_t* row) {
+    const CutObject* focused = objectAtIndex(focus);
+    *row = 0;
+    if (std::strcmp(focused->name, "BUTTONBACK") == 0) return false;
+    if (!isOneOf(focused, "BUTTON", rows, row) && std::strcmp(focused->name, "BUTTONSETTINGS") == 0)
+        startScript("ONBUTTONSETTINGS");
+    return true;
+}
+
+// The row's sound (a file of the sound lists) and its section.
+void MenuScreen::startRow(int32_t k, const char* soundFile) {
+    GameManager& g = gameManager;
+    if (g.soundManager && soundFile) {
+        char16_t wide[PATH_SIZE + 1];
+        narrowToWide(wide, soundFile);
+        g.soundManager->playEffect(wide, 256, -1, 0);
+    }
+    char name[16];
+    numbered(name, sizeof name, "ONBUTTON", k, "");
+    startScript(name);
 }
 
 bool MenuScreen::onShipListPress(int32_t x, int32_t y, bool confirming) {
@@ -814,24 +828,13 @@ bool MenuScreen::onShipListPress(int32_t x, int32_t y, bool confirming) {
     }
     if (hitTest("BUTTONSETTINGS", x, y)) selectedRow = -1;
     if (!confirming || focus < 0) return false;
-    const CutObject* focused = objectAtIndex(focus);
-    if (std::strcmp(focused->name, "BUTTONBACK") == 0) return false;
     int32_t k = 0;
-    if (isOneOf(focused, "BUTTON", SHIP_COUNT, &k)) {
+    if (!confirmedRow(SHIP_COUNT, &k)) return false;
+    if (k > 0) {
         const bool usable = careerFreePicks != 0 ||
                             (career ? profile.money >= shipRent(g.currentShip) + entryFee(g.currentTrack)
                                     : profile.shipOwned[shipInRange(g.currentShip) ? g.currentShip : 0] != 0);
-        if (usable) {
-            if (g.soundManager && shipInRange(g.currentShip)) {
-                char16_t wide[PATH_SIZE + 1];
-                narrowToWide(wide, g.engineSoundFiles[g.currentShip - 1]);
-                g.soundManager->playEffect(wide, 256, -1, 0);
-            }
-            numbered(name, sizeof name, "ONBUTTON", k, "");
-            startScript(name);
-        }
-    } else if (std::strcmp(focused->name, "BUTTONSETTINGS") == 0) {
-        startScript("ONBUTTONSETTINGS");
+        if (usable) startRow(k, shipInRange(g.currentShip) ? g.engineSoundFiles[g.currentShip - 1] : nullptr);
     }
     return true;
 }
@@ -843,33 +846,92 @@ int32_t MenuScreen::onKey(int32_t kind, int32_t key, int32_t virtualKey) {
     static const int32_t directions[4] = {KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN};
     for (int32_t i = 0; i < 4; ++i)
         if (profile.keys[i] != -1 && profile.keys[i] == virtualKey) key = directions[i];
-    const bool boost = profile.keys[4] == -1 ? key == KEY_APP1 : virtualKey == profile.keys[4];
+    // The pilot's own keys, or the engine's while a binding is unset.
+    auto bound = [&](int32_t binding, int32_t engineKey) {
+        return profile.keys[binding] == -1 ? key == engineKey : virtualKey == profile.keys[binding];
+    };
+    const bool boost = bound(4, KEY_APP1);
+    const bool settings = bound(6, KEY_APP2);
+    const bool down = kind == INPUT_KEY_DOWN;
 
-    if (kind == INPUT_KEY_DOWN) {
+    if (down) {
         heldKey = key;
         repeatCounter = 0;
     } else {
         heldKey = -1;
     }
+    // The race list pages when the focus would leave its first or last row.
+    if (down && g.page == PAGE_RACES && g.gameKind != GAME_CAREER && focus >= 0) {
+        const char* focusedName = objectAtIndex(focus)->name;
+        if (key == KEY_UP && std::strcmp(focusedName, "BUTTON1") == 0) {
+            if (listOffset == 0) return 1;
+            pageRaceList(listOffset - RACE_LIST_PAGE, listOffset);
+        } else if (key == KEY_DOWN && std::strcmp(focusedName, "BUTTON6") == 0) {
+            if (listOffset >= RACE_COUNT - RACE_LIST_PAGE) return 1;
+            pageRaceList(listOffset + RACE_LIST_PAGE, listOffset + RACE_LIST_PAGE + 1);
+        }
+    }
     CutScreen::onKey(kind, key, virtualKey);
-    if (kind == INPUT_KEY_DOWN) {
+    CutObject* focused = focus >= 0 && focus < objects.length ? objectAtIndex(focus) : nullptr;
+    if (down) {
+        if (settings && (g.page == PAGE_MAIN || g.page == PAGE_RACES || g.page == PAGE_SHIPS)) {
+            heldKey = -1;
+            startScript("ONBUTTONSETTINGS");
+            playMenuSound(SOUND_CONFIRM);
+            return 1;
+        }
         if (key == KEY_UP || key == KEY_DOWN) playMenuSound(SOUND_CLICK);
         return 1;
     }
 
-    CutObject* focused = focus >= 0 && focus < objects.length ? objectAtIndex(focus) : nullptr;
     if ((key == KEY_ACTION || key == KEY_RIGHT) && focus > 0 && focused && isCutButton(focused->kind)) {
         pressAt(*focused);
-        return 1;
+        focused = focus >= 0 && focus < objects.length ? objectAtIndex(focus) : nullptr;
     }
-    if (key == KEY_LEFT || boost) {
-        const bool widget = focused && (focused->kind == CUT_KIND_CHECK || isCutSlider(focused->kind));
-        if (focused && !widget && g.page != PAGE_MAIN) {
-            playMenuSound(SOUND_CONFIRM);
-            startScript("ONBUTTONBACK");
-        } else if (!focused) {
-            startScript("ONBUTTONBACK");
-        }
+    if ((key == KEY_LEFT || boost) && focused && focused->kind != CUT_KIND_CHECK && !isCutSlider(focused->kind) &&
+        g.page != PAGE_MAIN) {
+        playMenuSound(SOUND_CONFIRM);
+        startScript("ONBUTTONBACK");
+    }
+    if ((key == KEY_LEFT || boost) && !focused) startScript("ONBUTTONBACK");
+    if ((key == KEY_UP || key == KEY_DOWN) && focused) showFocusedRow(*focused);
+    if (boost) {
+        playMenuSound(SOUND_CONFIRM);
+        if (g.page == PAGE_MAIN) startScript("ONBUTTONEXIT");
+        else if (g.page != PAGE_OPTIONS) startScript("ONBUTTONBACK");
     }
     return 1;
+}
+
+// A key moved the focus onto a row: the row is picked as a first tap
+// picks it.
+void MenuScreen::showFocusedRow(const CutObject& focused) {
+    GameManager& g = gameManager;
+    CareerProfile& profile = g.activeCareer();
+    const bool career = g.gameKind == GAME_CAREER;
+    const bool settingsButton = std::strcmp(focused.name, "BUTTONSETTINGS") == 0;
+    int32_t k = 0;
+    if (g.page == PAGE_MAIN) {
+        if (isOneOf(&focused, "BUTTON", 6, &k)) selectedRow = k;
+        else if (settingsButton) selectedRow = 7;
+    } else if (g.page == PAGE_RACES) {
+        if (isOneOf(&focused, "BUTTON", MENU_CAREER_ROWS, &k) && (career || listOffset + k <= RACE_COUNT)) {
+            if (career) g.currentTrack = g.careerTrack = profile.careerTrack = careerRaceList[k - 1];
+            else g.currentTrack = g.freeTrack = profile.freeTrack = listOffset + k;
+            selectedRow = k;
+        } else if (settingsButton) {
+            selectedRow = -1;
+            insetTurn = -1024;
+        }
+    } else if (g.page == PAGE_SHIPS) {
+        if (isOneOf(&focused, "BUTTON", SHIP_COUNT, &k)) {
+            selectedRow = k;
+            g.currentShip = k;
+            if (career) g.careerShip = profile.careerShip = k;
+            else g.freeShip = profile.freeShip = k;
+        } else if (settingsButton) {
+            selectedRow = -1;
+            insetTurn = -1024;
+        }
+    }
 }

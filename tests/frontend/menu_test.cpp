@@ -171,6 +171,56 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     EXPECT_STREQ(currentScreen->name, "Race");
 }
 
+bool runs(const MenuScreen* m, const char* section) {
+    for (int32_t i = 0; i < m->objectCount(); ++i)
+        if (std::strcmp(m->objectAtIndex(i)->section, section) == 0) return true;
+    return false;
+}
+
+void key(MenuScreen* m, int32_t engineKey) {
+    m->onKey(INPUT_KEY_DOWN, engineKey, 0);
+    m->onKey(INPUT_KEY_UP, engineKey, 0);
+}
+
+TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
+    GameManager& g = gameManager;
+    startEngine();
+    MenuScreen* m = menu();
+    ticks(40);
+    tap(START_X, START_Y);
+    ticks(40);
+    // The boost key leaves the main page by its exit section.
+    key(m, KEY_APP1);
+    EXPECT_TRUE(runs(m, "ONBUTTONEXIT"));
+    m->stopScript("ONBUTTONEXIT");
+    tap(CREDITS_X, 74);  // practice
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
+    ASSERT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
+
+    // Up on the first row of the first page: neither the list nor the focus.
+    key(m, KEY_UP);
+    EXPECT_EQ(m->listOffset, 0);
+    EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
+    // Down picks each row as the focus reaches it; past the sixth the list
+    // pages on.
+    for (int32_t k = 2; k <= 6; ++k) {
+        key(m, KEY_DOWN);
+        EXPECT_EQ(g.currentTrack, k);
+        EXPECT_EQ(m->selectedRow, k);
+    }
+    m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);
+    EXPECT_EQ(m->listOffset, 6);
+    EXPECT_EQ(g.currentTrack, 7);
+    m->onKey(INPUT_KEY_UP, KEY_DOWN, 0);
+
+    // Left goes back to the main page.
+    key(m, KEY_LEFT);
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\main.cut"));
+    EXPECT_EQ(g.page, PAGE_MAIN);
+}
+
 TEST_F(FrontendTest, KeysMoveTheFocusAndPressTheFocusedButton) {
     startEngine();
     MenuScreen* m = menu();
