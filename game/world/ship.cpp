@@ -20,15 +20,6 @@ constexpr int32_t SHIP_MODEL_NAME_SIZE = 32;
 // Byte of a ship file name that the tube sets reserve for their variant digit.
 constexpr int32_t VARIANT_DIGIT_BYTE = 6;
 
-// Truncated toward zero; values from the data files that do not fit stop
-// at the limits (NaN gives 0).
-int32_t saturatingInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // "...64.bmp" becomes "...32.bmp": the two bytes before a four-byte extension.
 void applyLowResName(char* name) {
     const size_t n = std::strlen(name);
@@ -98,6 +89,13 @@ int64_t blendCoordinate(int32_t a, int32_t b, int32_t f) {
 }
 
 }  // namespace
+
+int32_t saturatingInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 Ship::~Ship() { freeGhost(); }
 

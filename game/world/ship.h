@@ -197,6 +197,9 @@ int32_t headingOff(int32_t yaw, int32_t direction);
 // it lies behind it; 0 for a direction outside 0..5.
 int32_t isBeyond(const Vec3L& point, const Vec3L& p, int32_t direction);
 int32_t isBehind(const Vec3L& point, const Vec3L& p, int32_t direction);
+// Truncated toward zero like a cast, but values that come from the data
+// files and do not fit stop at the int32 limits (NaN gives 0).
+int32_t saturatingInt(double v);
 // The low 32 bits of a 64-bit length, as the motion math compares them.
 inline int32_t low32(int64_t v) { return static_cast<int32_t>(v); }
 // The position of the segment's model: the piece origin (0 without a model).

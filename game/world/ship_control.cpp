@@ -39,7 +39,7 @@ float clampPen(int32_t offset) {
 int32_t penStep(float deflection, int32_t rate) {
     float u = static_cast<float>(std::abs(deflection) * (1.0 / 45));
     u = static_cast<float>((u + 2.0) * u);
-    return static_cast<int32_t>(u * static_cast<float>(rate) * 0.33333334f);
+    return saturatingInt(u * static_cast<float>(rate) * 0.33333334f);
 }
 
 }  // namespace
@@ -113,9 +113,9 @@ void Ship::controlByPlayer(int32_t mask, int32_t, int32_t, int32_t heldTicks, in
     const GameManager& g = gameManager;
     if (mask != 0) {
         const int32_t n = std::min(heldTicks, HELD_TICKS_FULL);
-        pitchStep = static_cast<int32_t>(static_cast<double>(n) * pitchRate * 0.0125 + pitchRate / 2);
-        yawStep = static_cast<int32_t>(static_cast<double>(n) * yawRate * 0.0125 + yawRate / 2);
-        rollStep = static_cast<int32_t>(static_cast<double>(n) * rollRate * 0.0125 + rollRate / 2);
+        pitchStep = saturatingInt(static_cast<double>(n) * pitchRate * 0.0125 + pitchRate / 2);
+        yawStep = saturatingInt(static_cast<double>(n) * yawRate * 0.0125 + yawRate / 2);
+        rollStep = saturatingInt(static_cast<double>(n) * rollRate * 0.0125 + rollRate / 2);
     } else if (segment) {
         // Hands off: the nose settles on a straight piece's heading.
         const TubeSegment* s = segment;

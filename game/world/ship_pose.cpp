@@ -22,7 +22,7 @@ Vec3 applied(const Mat3& m, Vec3 v) {
 }
 
 int32_t velocityComponent(int32_t forward, float speed) {
-    return static_cast<int32_t>(static_cast<float>(forward) * speed * SPEED_TO_VELOCITY);
+    return saturatingInt(static_cast<float>(forward) * speed * SPEED_TO_VELOCITY);
 }
 
 // 1 forward over the start line, -1 back over it, 0 otherwise. The line is

@@ -59,14 +59,14 @@ int32_t Ship::moveMode0() {
     const Vec3L origin = pieceOrigin(s);
     const float radiusRaw = radiusScale * TUBE_RADIUS_RAW;
     const double halfWidth = 0.75 * static_cast<double>(radiusRaw);
-    int32_t limit = static_cast<int32_t>(radiusRaw);
+    int32_t limit = saturatingInt(radiusRaw);
     const bool verticalPlane = s->planeKind == 1 || s->planeKind == 2;
     if (verticalPlane) {
         // Loops are a little wider level with the piece and narrower off it.
         const int64_t coordinate = s->planeKind == 1 ? position.z : position.x;
         const int64_t originCoordinate = s->planeKind == 1 ? origin.z : origin.x;
         const double factor = inBand(coordinate, originCoordinate, halfWidth) ? radiusScale + 0.1 : radiusScale - 0.1;
-        limit = static_cast<int32_t>(factor * 163840.0);
+        limit = saturatingInt(factor * 163840.0);
     }
     const int32_t distance = low32(length64(offset));
     obstacleTest(straightPath);
@@ -129,7 +129,7 @@ int32_t Ship::moveSquare(bool diamond) {
     const Vec3L offset = pathStep(&straightPath);
     const TubeSegment* s = segment;
     const int32_t planeKind = s->planeKind;
-    const int32_t limit = static_cast<int32_t>(radiusScale * TUBE_RADIUS_RAW);
+    const int32_t limit = saturatingInt(radiusScale * TUBE_RADIUS_RAW);
 
     // The offset split into its part in the piece's plane and across it.
     Vec3L inPlane = offset, across{0, 0, 0};

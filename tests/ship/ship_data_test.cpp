@@ -273,3 +273,27 @@ TEST_F(ShipTest, ResetForRaceSetsTheStartingValues) {
     EXPECT_GE(ship.hoverPhase, 0);
     EXPECT_LT(ship.hoverPhase, 4096);
 }
+
+TEST_F(ShipTest, OutOfRangeNumbersFromTheFilesStopAtTheLimits) {
+    gameManager.shipData[0].steeringRate = 1e30f;
+    gameManager.shipData[1].steeringRate = -1e30f;
+    Ship& fast = newShip();
+    fast.load(1, 0, 1);
+    EXPECT_EQ(fast.yawRate, INT32_MAX);
+    Ship& back = newShip();
+    back.load(2, 0, 1);
+    EXPECT_EQ(back.pitchStep, INT32_MIN);
+    // A tube radius factor that no tube has still gives a finite wall.
+    Ship& ship = newShip();
+    TubeSegment piece;
+    StaticModel model;
+    piece.model = &model;
+    piece.travelDir = piece.entryDir = TUBE_POS_Z;
+    piece.branchDir = -1;
+    piece.speedScaleIn = piece.speedScaleOut = 1e30f;
+    piece.points[3] = at(0, 0, 10);
+    ship.segment = &piece;
+    ship.position = at(100, 0, 5);
+    EXPECT_EQ(ship.move(), HIT_NONE);
+    EXPECT_EQ(ship.position.x, units(100));
+}
