@@ -337,3 +337,48 @@ TEST_F(ControlTest, ComputerDriverLapsAClosedLoopInsideTheTube) {
         EXPECT_GE(ai.lap, mode == 0 ? 15 : 10) << mode;
     }
 }
+
+TEST_F(ControlTest, ComputerDriverClimbsOverBarsItIsAboveAndKeepsItsHeight) {
+    StaticModel bar;
+    bar.position = at(0, 0, 20);
+    track[2].item = &bar;  // on the bend after the ship's piece
+    track[2].itemType = ITEM_SLUG_BAR;
+    struct Case {
+        double y;
+        int32_t pitch;
+    } cases[] = {{-0.3, -204}, {0.3, 204}, {-0.6, 0}, {0.6, 0}};
+    for (const Case& c : cases) {
+        Ship& ai = racer({0, c.y, 12});
+        ai.segment = &track[1];
+        ai.isAi = 1;
+        ai.lastEntryDir = TUBE_POS_Z;
+        ai.speed = 5;
+        ai.controlByAi();
+        EXPECT_EQ(ai.pitch, c.pitch) << c.y;
+    }
+    // Pickups ahead are no reason to climb.
+    track[2].itemType = ITEM_FUEL;
+    Ship& ai = racer({0, -0.3, 12});
+    ai.segment = &track[1];
+    ai.isAi = 1;
+    ai.lastEntryDir = TUBE_POS_Z;
+    ai.controlByAi();
+    EXPECT_EQ(ai.pitch, 0);
+
+    // Without a bar ahead, after 300 ticks, it drifts toward its height by
+    // 1/64 per tick (and back when it passes it).
+    track[2].item = nullptr;
+    Ship& keeper = racer({0, 0, 12});
+    keeper.segment = &track[1];
+    keeper.isAi = 1;
+    keeper.lastEntryDir = TUBE_POS_Z;
+    keeper.aiHeightOffset = ONE / 2;
+    keeper.controlByAi();
+    EXPECT_EQ(keeper.position.y, 0);  // not yet
+    keeper.raceTime = 301;
+    keeper.controlByAi();
+    EXPECT_EQ(keeper.position.y, 0x400);
+    keeper.position.y = ONE / 2 + 0x100;
+    keeper.controlByAi();
+    EXPECT_EQ(keeper.position.y, ONE / 2 + 0x100 - 0x400);
+}
