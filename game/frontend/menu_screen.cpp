@@ -243,6 +243,36 @@ void MenuScreen::loadFocusSprites() {
     clearFocus();
 }
 
+void MenuScreen::showCareerName() {
+    GameManager& g = gameManager;
+    const CareerProfile& profile = g.activeCareer();
+    int32_t money = profile.money;
+    if (g.gameKind == GAME_CAREER && g.page == PAGE_SHIPS) money -= entryFee(g.currentTrack);
+    char amount[24], text[NAME_SIZE + 32];
+    formatMoney(amount, money);
+    std::snprintf(text, sizeof text, "%s (%s)", profile.name, amount);
+    setObjectText("CAREERNAME", text, g.page == PAGE_MAIN ? -1 : 0xFF, font2);
+}
+
+void MenuScreen::showCareerData() {
+    GameManager& g = gameManager;
+    const CareerProfile& profile = g.activeCareer();
+    showCareerName();
+    if (CutObject* name = findObject("CAREERNAME"))
+        if (name->textSprite) name->textSprite->addFlags(GRAB_CENTER);
+    setDateField("CAREERDATE", profile.year, profile.season);
+    char money[24], text[48];
+    formatMoney(money, entryFee(g.careerTrack));
+    std::snprintf(text, sizeof text, "Entry: %s", money);
+    setObjectText("CAREERENTRY", text, -1, font2);
+    formatMoney(money, raceInRange(g.careerTrack) ? g.careerCosts[g.careerTrack - 1].prize : 0);
+    std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
+    setObjectText("CAREERPRIZE", text, -1, font2);
+    formatMoney(money, shipRent(g.careerShip));
+    std::snprintf(text, sizeof text, "Rent: %s", money);
+    setObjectText("CAREERRENT", text, -1, font2);
+}
+
 void MenuScreen::setMoneyField(const char* objectName, int32_t amount) {
     char text[24];
     formatMoney(text, amount);
@@ -414,17 +444,7 @@ bool MenuScreen::dispatchEvent() {
         setObjectText("SLIDERACC", "Acc", -1, smallFont);
         setObjectText("SLIDERCONT", "Control", -1, smallFont);
     } else if (takeEvent("CAREERDATA")) {
-        char money[24], text[48];
-        setDateField("CAREERDATE", profile.year, profile.season);
-        formatMoney(money, entryFee(g.careerTrack));
-        std::snprintf(text, sizeof text, "Entry: %s", money);
-        setObjectText("CAREERENTRY", text, -1, font2);
-        formatMoney(money, raceInRange(g.careerTrack) ? g.careerCosts[g.careerTrack - 1].prize : 0);
-        std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
-        setObjectText("CAREERPRIZE", text, -1, font2);
-        formatMoney(money, shipRent(g.careerShip));
-        std::snprintf(text, sizeof text, "Rent: %s", money);
-        setObjectText("CAREERRENT", text, -1, font2);
+        showCareerData();
     } else if (takeEvent("END3D")) {
     } else if (takeEvent("ENDWIN")) {
         if (SoundManager* sound = g.soundManager) {
@@ -770,6 +790,8 @@ bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
         if (!hitTest(name, x, y) || listOffset + k > RACE_COUNT) continue;
         if (career) {
             g.currentTrack = g.careerTrack = profile.careerTrack = careerRaceList[k - 1];
+            // The fee and prize lines follow the pick.
+            showCareerData();
         } else {
             g.currentTrack = g.freeTrack = profile.freeTrack = listOffset + k;
         }

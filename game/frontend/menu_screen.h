@@ -57,6 +57,11 @@ public:
     void setDateField(const char* objectName, int32_t year, int32_t season);
     // a, "_/_" and b + 1 ("2031_/_1" for a slot in Spring 2031).
     void setCountField(const char* objectName, int32_t year, int32_t season, Font* givenFont);
+    // The pilot's name and money into "CAREERNAME".
+    void showCareerName();
+    // That line, the date and the entry, prize and rent lines of the career
+    // pages.
+    void showCareerData();
     // The six rows of the race list from listOffset on; rows past the last
     // race are emptied and take no focus.
     void fillTrackList();

@@ -1,6 +1,7 @@
 // The menu screen: its pages played from the demo scripts, pen taps
 // answered with the buttons' sections and events, the event handlers' game
 // state, the race table and the money text.
+#include "engine/gfx2d/sprite.h"
 #include "tests/frontend/frontend_fixture.h"
 
 using namespace fetest;
@@ -80,17 +81,29 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     ASSERT_GE(m->focus, 0);
     EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
 
-    // Career is picked and its title shown; picking it again keeps one title.
-    for (int round = 0; round < 2; ++round) {
-        tap(CREDITS_X, 142);
-        ticks(3);
-        EXPECT_EQ(gameManager.gameKind, GAME_CAREER);
-        int32_t titles = 0;
-        for (int32_t o = 0; o < m->objectCount(); ++o)
-            for (const char* t : {"KINDPRACTICE", "KINDTIMETRIAL", "KINDCAREER"})
-                titles += std::strcmp(m->objectAtIndex(o)->section, t) == 0;
-        EXPECT_EQ(titles, 1);
+    // Career: the season's race of each level, with its money lines; back
+    // on the main page the career title is the only one shown.
+    gameManager.activeCareer().season = 0;
+    tap(CREDITS_X, 142);
+    ticks(30);
+    ASSERT_TRUE(m->isFile("menu\\careertrack.cut"));
+    EXPECT_EQ(gameManager.gameKind, GAME_CAREER);
+    const int32_t spring[MENU_CAREER_ROWS] = {1, 5, 9, 13, 17, 21};
+    for (int i = 0; i < MENU_CAREER_ROWS; ++i) EXPECT_EQ(m->careerRaceList[i], spring[i]);
+    for (const char* line : {"CAREERNAME", "CAREERDATE", "CAREERENTRY", "CAREERPRIZE"}) {
+        ASSERT_NE(m->findObject(line), nullptr) << line;
+        EXPECT_NE(m->findObject(line)->textSprite, nullptr) << line;
     }
+    EXPECT_TRUE(m->findObject("CAREERNAME")->textSprite->flags & GRAB_CENTER);
+    tap(120, 282);
+    ticks(30);
+    ASSERT_TRUE(m->isFile("menu\\main.cut"));
+    int32_t titles = 0;
+    for (int32_t o = 0; o < m->objectCount(); ++o)
+        for (const char* t : {"KINDPRACTICE", "KINDTIMETRIAL", "KINDCAREER"})
+            titles += std::strcmp(m->objectAtIndex(o)->section, t) == 0;
+    EXPECT_EQ(titles, 1);
+    EXPECT_NE(m->findObject("KINDTEXT"), nullptr);
 
     // Credits and back again by its back button.
     tap(CREDITS_X, CREDITS_Y);
