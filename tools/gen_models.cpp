@@ -4,6 +4,7 @@
 //   models/tube_bend.g3d      a quarter bend from +z to +x, 10 units of radius
 //                             (also as tube_bend_0, _2, _4 and _5)
 //   models/ship.g3d           a small wedge ship flying along +z (up is -y)
+//   models/racer.g3d          the same ship at a fifth of the size, for races
 //   materials/crate.bmp, materials/tube.bmp, materials/ship.bmp
 //   materials/ship_N_S.bmp    skin S (1..5) of ship N (1..6): the ship
 //                             texture's layout in the ship's own paint
@@ -153,13 +154,14 @@ bool writeTube(const std::string& out, const char* name, int steps, const std::f
     return saveModel(out, name, b, "tube.bmp");
 }
 
-bool writeShip(const std::string& out) {
+bool writeShip(const std::string& out, const char* name = "ship.g3d", double scale = 1.0) {
     Builder b;
-    uint16_t nose = b.point({0, 0, 2.0});
-    uint16_t left = b.point({-1.5, 0.3, -1.5});
-    uint16_t right = b.point({1.5, 0.3, -1.5});
-    uint16_t top = b.point({0, -0.6, -1.2});
-    uint16_t belly = b.point({0, 0.4, -1.5});
+    auto at = [scale](double x, double y, double z) { return P3{x * scale, y * scale, z * scale}; };
+    uint16_t nose = b.point(at(0, 0, 2.0));
+    uint16_t left = b.point(at(-1.5, 0.3, -1.5));
+    uint16_t right = b.point(at(1.5, 0.3, -1.5));
+    uint16_t top = b.point(at(0, -0.6, -1.2));
+    uint16_t belly = b.point(at(0, 0.4, -1.5));
     const uint16_t wingL[6] = {128, 0, 0, 256, 128, 200};
     const uint16_t wingR[6] = {128, 0, 256, 256, 128, 200};
     b.triangle(nose, left, top, wingL, {-1, -1, 0.3});
@@ -170,7 +172,7 @@ bool writeShip(const std::string& out) {
     // the dark exhaust colour of the skin.
     b.triangle(left, belly, top, nullptr, {0, 0, -1});
     b.triangle(right, top, belly, nullptr, {0, 0, -1});
-    return saveModel(out, "ship.g3d", b, "ship.bmp");
+    return saveModel(out, name, b, "ship.bmp");
 }
 
 // A 64 x 64 texture from a palette ramp between two colours (plus a
@@ -228,6 +230,9 @@ int main(int argc, char** argv) {
             up = {0, -1, 0};
         });
     ok &= writeShip(out);
+    // The same wedge at racing size: about a unit long once the race
+    // scales ships up, so five fit side by side in a tube.
+    ok &= writeShip(out, "racer.g3d", 0.2);
 
     // Crate: planks with a frame and a cross brace.
     ok &= writeTexture(out, "crate.bmp", {40, 24, 10, 0}, {170, 120, 60, 0}, {230, 200, 140, 0}, [](int x, int y) {

@@ -456,8 +456,11 @@ int32_t RaceScreen::collideShips(int32_t i) {
         if (j == i) continue;
         Ship* b = racers[j];
         Vec3L d = subL(a->position, b->position);
-        const int64_t m = length64(d);
+        int64_t m = length64(d);
         if (m >= CONTACT_DISTANCE) continue;
+        // The table root reads everything under half a unit as 0, which
+        // would leave ships in contact where they are.
+        if (m == 0) m = d.length();
         Vec3L u = d;
         if (m != 0) u.divide(m);
         // Both move by the difference of half the gap and half a unit: they

@@ -10,6 +10,7 @@
 #include "engine/render3d/mesh.h"
 #include "engine/render3d/model_slot.h"
 #include "game/world/sprite_object.h"
+#include "game/world/ship.h"
 #include "tests/track/track_fixture.h"
 
 using namespace ttest;
@@ -441,8 +442,14 @@ TEST_F(BuilderTest, DemoTracksCloseIntoOneLoop) {
             EXPECT_EQ(s->branch, nullptr);
             if (i > 0) {
                 EXPECT_EQ(s->distance, s->previous->distance + s->length);
-                // The pieces meet: each starts where the one before ends.
-                EXPECT_EQ(s->points[0], s->previous->points[3]);
+                // The pieces meet: each starts where the one before ends
+                // (a bend's point 0 is its pivot, one radius across).
+                if (s->straight) {
+                    EXPECT_EQ(s->points[0], s->previous->points[3]);
+                } else {
+                    EXPECT_EQ(s->model->position, s->previous->points[3]);
+                    EXPECT_EQ(length64(subL(s->points[0], s->previous->points[3])), 10 * ONE);
+                }
             }
             s = s->next;
         }
