@@ -92,6 +92,10 @@ constexpr int32_t RACE_ENGINE_CHANNEL = 40;
 // short ones.
 int64_t coarseLength(const Vec3L& v);
 
+// Truncation toward zero that is defined for every double: NaN gives 0 and
+// values past the 32-bit range stop at its ends.
+int32_t truncToInt(double v);
+
 // A cut screen that loads no script of its own.
 class RaceScreen : public CutScreen {
 public:
@@ -176,24 +180,37 @@ public:
     void showTrackBehind(TubeSegment* segment, int32_t direction);
     void hideTrack(TubeSegment* segment);
 
-    // --- steps of the HUD, the finish and the race sounds, called by the
-    // set-up and the tick. They belong to those modules and do nothing
-    // until those land (race_pending.cpp).
-    void buildHud();
-    void freeHud();
+    // --- steps of the finish and results, called by the set-up and the
+    // tick. They belong to that module and do nothing until it lands
+    // (race_pending.cpp).
     void buildGridTable();
     void removeGridTable();
+    void addPassingRow(int32_t racer);
+    void clearPassingList();
+    void runFinishSequence();
+
+    // --- HUD (race_hud.cpp)
+    // The HUD sprites and digit strips; freeHud frees the strips (the view
+    // holds the sprites).
+    void buildHud();
+    void freeHud();
+    // The bottom sprites and the 3D viewport for the view-size option.
+    void layoutHud();
     void buildProgressBar();
+    void updateProgressBar();
     void updateHudStatus();
     void updateHud();
     void updateTurnArrow();
     void startFlash(uint16_t colour, int32_t steps);
     void fadeFlash();
+    // text + suffix rendered in the message font into a new sprite in the
+    // slot (the old one is deleted), placed at (x, y).
     void showTrackMessage(Sprite*& slot, const char* text, const char* suffix, int32_t x, int32_t y);
-    void addPassingRow(int32_t racer);
-    void clearPassingList();
-    void runFinishSequence();
+
+    // --- race sounds (race_sound.cpp)
     void updateEngineSound(int32_t racer);
+    void silenceEngines();
+    void queueCue(int32_t sound, int32_t priority);
     void updateCommentary();
 
     // --- fields, in this order
@@ -341,4 +358,6 @@ public:
     // The picture sets that signs load for themselves; freed with the
     // track (nothing else holds them).
     PtrVector signSets;
+    // Progress-bar pixels per unit of track distance.
+    float progressScale = 0;
 };
