@@ -109,6 +109,23 @@ void arrow(const std::string& name, bool up) {
     save("menu/" + name, p, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
 }
 
+// A stepped bar of `steps` frames: frame k lights k of its steps - 1
+// segments, so frame 0 is empty and the last one full.
+void steppedSlider(const std::string& name, int steps) {
+    const int w = 100, fh = 12;
+    Picture p = blank(w, fh * steps, KEY);
+    for (int f = 0; f < steps; ++f)
+        for (int y = 2; y < fh - 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int segment = x * (steps - 1) / w;
+                const bool gap = x % (w / (steps - 1)) < 2;
+                Colour c = Colour{30, 40, 80, 255};
+                if (!gap && segment < f) c = Colour{90, 220, 120, 255};
+                set(p, x, f * fh + y, c);
+            }
+    save("menu/" + name, p, "Stripes = " + std::to_string(fh) + "\nDefFlags = TRANS_COLOR\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +142,8 @@ int main(int argc, char** argv) {
     focusFrame("focus_check", 16, 16);
     focusFrame("focus_slider", 100, 8);
     focusFrame("focus_slider2", 100, 8);
+    steppedSlider("slider_volume", 5);
+    steppedSlider("slider_quality", 3);
     arrow("arrow_up", true);
     arrow("arrow_down", false);
     // The anchor of a page's plain texts: one see-through pixel.

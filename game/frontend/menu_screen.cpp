@@ -726,6 +726,7 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
     CutRect focusedRect;
     const bool confirming = penDownFocus == focus && focus >= 0 && objectRect(*objectAtIndex(focus), &focusedRect) &&
                             focusedRect.holds(x, y);
+    if (g.page == PAGE_OPTIONS) storeOption(x, y);
     if (g.page == PAGE_RACES && onRaceListPress(x, y, confirming)) return 1;
     if (g.page == PAGE_SHIPS && onShipListPress(x, y, confirming)) return 1;
 
@@ -747,6 +748,53 @@ void MenuScreen::backPressed() {
     if (g.page == PAGE_LOGIN && g.activeCareer().name[0] == '<') return;
     playMenuSound(SOUND_CONFIRM);
     startScript(g.page == PAGE_HELP && prevLabelShown > 0 ? "ONBUTTONPREV" : "ONBUTTONBACK");
+}
+
+// A pressed option widget stores its value in the game manager, to be
+// saved with the game.
+void MenuScreen::storeOption(int32_t x, int32_t y) {
+    GameManager& g = gameManager;
+    SoundManager* sound = g.soundManager;
+    auto hit = [&](const char* name, int32_t* value) {
+        if (!hitTest(name, x, y)) return false;
+        *value = getWidgetValue(name);
+        g.saveNeeded = 1;
+        return true;
+    };
+    // A slider's value may reach its frame count at the far edge; a volume
+    // never goes past full.
+    auto volume = [](int32_t v) { return v < 0 ? 0 : v * 64 > 256 ? 256 : v * 64; };
+    int32_t v = 0;
+    if (hit("SLIDERMUSICVOLUME", &v)) {
+        if (v > 0 && g.musicVolume == 0 && g.effectsVolume == 0) g.preloadSounds();
+        g.musicVolume = volume(v);
+        if (g.soundLevel > 1 && sound) sound->setMusicVolume(g.musicVolume);
+    } else if (hit("SLIDERSNDVOLUME", &v)) {
+        if (v > 0 && g.musicVolume == 0 && g.effectsVolume == 0) g.preloadSounds();
+        g.effectsVolume = volume(v);
+        if (g.soundLevel > 0 && sound) sound->setEffectsVolume(g.effectsVolume);
+    } else if (hit("SLIDERSNDQUALITY", &v)) {
+        if (g.soundLevel > 0) {
+            g.soundQuality = v == 2 ? 3 : v;
+            if (sound) sound->setOutput(g.soundQuality);
+        }
+    } else if (hit("INGAMEMUSIC", &v)) {
+        g.inGameMusic = v;
+    } else if (hit("DOPPLER", &v)) {
+        g.dopplerOption = 1 - v;
+    } else if (hit("CHECKCOCKPIT", &v)) {
+        g.activeCareer().cockpitView = v;
+    } else if (hit("CHECKSMALL", &v)) {
+        g.smallView = 1 - v;
+    } else if (hit("CHECK", &v)) {
+        g.modelFillFlags = v;
+    } else if (hit("CHECKTEX", &v)) {
+        g.textureOption = 1 - v;
+    } else if (hit("CHECKDIR", &v)) {
+        g.trailsOption = v;
+    } else if (hit("INVKEYS", &v)) {
+        g.invertKeysA = g.invertKeysB = 1 - v;
+    }
 }
 
 void MenuScreen::fillTrackList() {

@@ -127,6 +127,7 @@ private:
     bool onShipListPress(int32_t x, int32_t y, bool confirming);
     void pageRaceList(int32_t offset, int32_t firstRace);
     bool confirmedRow(int32_t rows, int32_t* row);
+    void storeOption(int32_t x, int32_t y);
     void showFocusedRow(const CutObject& focused);
     void startRow(int32_t k, const char* soundFile);
 };

@@ -11,8 +11,9 @@ namespace {
 // Button centres of the demo pages.
 constexpr int32_t SLOT2_X = 100, SLOT2_Y = 105;
 constexpr int32_t START_X = 120, START_Y = 262;
-constexpr int32_t EXIT_X = 120, EXIT_Y = 210;
-constexpr int32_t CREDITS_X = 120, CREDITS_Y = 176;
+constexpr int32_t EXIT_X = 120, EXIT_Y = 244;
+constexpr int32_t CREDITS_X = 120, CREDITS_Y = 210;
+constexpr int32_t OPTIONS_Y = 176;
 
 TEST_F(FrontendTest, PilotPicksASlotStartsAndLeavesFromTheMainPage) {
     Observed run;
@@ -182,6 +183,53 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     ticks(3);
     ASSERT_NE(currentScreen, nullptr);
     EXPECT_STREQ(currentScreen->name, "Race");
+}
+
+TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
+    GameManager& g = gameManager;
+    startEngine();
+    MenuScreen* m = menu();
+    ticks(40);
+    tap(START_X, START_Y);
+    ticks(40);
+    tap(CREDITS_X, OPTIONS_Y);
+    ticks(10);
+    ASSERT_TRUE(m->isFile("menu\\options.cut"));
+    EXPECT_EQ(g.page, PAGE_OPTIONS);
+    EXPECT_EQ(g.optionsReturnPage, PAGE_MAIN);
+    // The widgets show the stored values.
+    EXPECT_EQ(m->getWidgetValue("SLIDERMUSICVOLUME"), g.musicVolume / 64);
+    EXPECT_EQ(m->getWidgetValue("CHECKSMALL"), g.smallView != 1 ? 1 : 0);
+    EXPECT_EQ(m->getWidgetValue("CHECKDIR"), g.trailsOption);
+
+    // Sliders 100 pixels wide from x 120: five volume steps, three qualities.
+    struct Case {
+        int32_t x, y;
+        const int32_t* field;
+        int32_t stored;
+    };
+    const Case cases[] = {
+        {150, 66, &g.musicVolume, 64},    {219, 66, &g.musicVolume, 256},
+        {220, 66, &g.musicVolume, 256},   // the far edge stays at full volume
+        {125, 94, &g.effectsVolume, 0},   {165, 94, &g.effectsVolume, 128},
+        {180, 122, &g.soundQuality, 1},   {219, 122, &g.soundQuality, 3},
+        {25, 206, &g.smallView, 0},       {25, 206, &g.smallView, 1},
+        {25, 232, &g.trailsOption, 0},    {25, 154, &g.inGameMusic, 0},
+    };
+    for (const Case& c : cases) {
+        g.saveNeeded = 0;
+        tap(c.x, c.y);
+        EXPECT_EQ(*c.field, c.stored) << c.x << "," << c.y;
+        EXPECT_EQ(g.saveNeeded, 1);
+    }
+    EXPECT_EQ(g.soundManager->musicVolume(), 256);
+    tap(25, 180);
+    EXPECT_EQ(g.activeCareer().cockpitView, 1);
+
+    tap(120, 282);  // done
+    ticks(5);
+    EXPECT_TRUE(m->isFile("menu\\main.cut"));
+    EXPECT_EQ(g.page, PAGE_MAIN);
 }
 
 bool runs(const MenuScreen* m, const char* section) {
