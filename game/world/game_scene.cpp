@@ -14,10 +14,13 @@ void GameScene::removeWithChild(GameObject* object) {
 
 namespace {
 
-// Whether the unsorted list links the object: links that an object kept
-// after leaving a list do not count.
+// Whether the unsorted list links the object. The list is walked rather
+// than the object's own links trusted: an object that left the list by
+// another road may still point at neighbours that are gone.
 bool linkedIn(const GameObject* object, const GameObject* head) {
-    return object->previous ? object->previous->next == object : head == object;
+    for (const SceneNode* node = head; node; node = node->next)
+        if (node == object) return true;
+    return false;
 }
 
 }  // namespace

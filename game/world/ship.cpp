@@ -257,7 +257,10 @@ void Ship::encodeGhost(uint8_t* out, const char* pilotName) const {
     putU32(out + 4, static_cast<uint32_t>(count));
     uint8_t* at = out + 8;
     for (int32_t i = 0; i < count; ++i, at += GHOST_SAMPLE_BYTES) encodeSample(at, ghostSamples[i]);
-    std::memcpy(at, pilotName, GHOST_NAME_BYTES);
+    // The name field is fixed; a shorter name is padded with zeros rather
+    // than read past its end.
+    std::memset(at, 0, GHOST_NAME_BYTES);
+    if (pilotName) std::memcpy(at, pilotName, strnlen(pilotName, GHOST_NAME_BYTES));
     putU32(at + GHOST_NAME_BYTES, static_cast<uint32_t>(model));
 }
 
