@@ -423,6 +423,47 @@ TEST_F(MenuEvents, EnteringCapsMoneyAndSavesTheLoginPage) {
     EXPECT_TRUE(m->isFile("menu\\login.cut"));
 }
 
+TEST_F(MenuEvents, EnteringPlaysThePageOfTheNumberAndKind) {
+    GameManager& g = gameManager;
+    struct Case {
+        int32_t page, kind;
+        const char* file;
+    };
+    const Case cases[] = {
+        {PAGE_MAIN, GAME_PRACTICE, "menu\\main.cut"},
+        {PAGE_RACES, GAME_TIME_TRIAL, "menu\\freetrack.cut"},
+        {PAGE_RACES, GAME_CAREER, "menu\\careertrack.cut"},
+        {PAGE_SHIPS, GAME_PRACTICE, "menu\\freeship.cut"},
+        {PAGE_SHIPS, GAME_CAREER, "menu\\careership.cut"},
+        {PAGE_OPTIONS, GAME_PRACTICE, "menu\\options.cut"},
+        {PAGE_CREDITS, GAME_PRACTICE, "menu\\credits.cut"},
+        {PAGE_LOGIN, GAME_CAREER, "menu\\login.cut"},
+    };
+    for (const Case& c : cases) {
+        m->leave();
+        g.page = c.page;
+        g.gameKind = c.kind;
+        m->enter(0);
+        EXPECT_TRUE(m->isFile(c.file)) << c.file << " got " << m->fileName;
+        ticks(30);
+        EXPECT_EQ(m->pageStarted, 1) << c.file;
+    }
+}
+
+// A race that asked for a restart gets it straight from the menu, which
+// builds nothing on the way and clears the request when it is left.
+TEST_F(MenuEvents, ARestartGoesStraightBackToTheRace) {
+    GameManager& g = gameManager;
+    m->leave();
+    g.page = PAGE_RACES;
+    g.restartRace = 1;
+    m->enter(0);  // as the race's switch back to the menu does
+    EXPECT_STREQ(currentScreen->name, "Race");
+    EXPECT_EQ(m->layer, nullptr);
+    EXPECT_EQ(m->objectCount(), 0);
+    EXPECT_EQ(g.restartRace, 0);  // cleared by the menu's leave on the way
+}
+
 TEST(MenuMoney, DigitsGroupInThreesFromTheRight) {
     struct Case {
         int32_t amount;
