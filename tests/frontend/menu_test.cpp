@@ -183,6 +183,14 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     ticks(3);
     ASSERT_NE(currentScreen, nullptr);
     EXPECT_STREQ(currentScreen->name, "Race");
+
+    // After the race the menu is built again on the race list.
+    g.page = PAGE_RACES;
+    g.switchTo("Menu", 0);
+    ticks(30);
+    EXPECT_EQ(currentScreen, m);
+    EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
+    EXPECT_EQ(m->pageStarted, 1);
 }
 
 TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
