@@ -109,7 +109,9 @@ void tvLogo() {
 
 // Eight frames: n lit cells of seven.
 void boostGauge() {
-    const int w = 64, h = 12;
+    // Eight rows high, so that in the large view it ends where the boost
+    // button begins.
+    const int w = 64, h = 8;
     Canvas c(w, h * 8);
     for (int f = 0; f < 8; ++f) {
         const int top = f * h;
@@ -117,7 +119,7 @@ void boostGauge() {
         c.frame(0, top, w, top + h, Colour{150, 190, 230, 255});
         for (int i = 0; i < 7; ++i) {
             const Colour lit{static_cast<uint8_t>(60 + i * 25), 230, 80, 255};
-            c.fill(3 + i * 8 + 1, top + 3, 3 + i * 8 + 7, top + h - 3, i < f ? lit : Colour{40, 60, 50, 255});
+            c.fill(3 + i * 8 + 1, top + 2, 3 + i * 8 + 7, top + h - 2, i < f ? lit : Colour{40, 60, 50, 255});
         }
     }
     writeSprite("ui/boost", c, h, "TRANS_COLOR");

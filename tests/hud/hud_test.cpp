@@ -5,6 +5,8 @@
 #include "engine/render3d/scene_view.h"
 #include "tests/hud/hud_fixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -418,6 +420,44 @@ TEST_F(HudTest, TrackMessageReplacesTheSlotSprite) {
     EXPECT_GT(race->messageSprite->frameWidth, oneWidth);
     EXPECT_EQ(race->messageSprite->y, 210);
     EXPECT_EQ(view->spriteCount(), count);
+}
+
+TEST_F(HudTest, TrackMessageSlidesInStaysAndLeavesOnTime) {
+    buildRace(1);
+    Ship* p = addRacer();
+    std::strcpy(race->trackMessages[2].line1, "TUNNEL");
+    TubeSegment seg;
+    seg.messageNumber = 2;
+    p->segment = &seg;
+    race->trackMessageStep(p, 100);
+    Sprite* m = race->messageSprite;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(race->lastMessage, 2);
+    EXPECT_EQ(m->x, 240);  // just off the right edge
+    EXPECT_EQ(m->y, 170);
+    const int32_t half = m->frameWidth / 2;
+    ASSERT_GT(half, 10);
+    std::vector<int32_t> xs;
+    for (int32_t t = 101; t <= 110; ++t) {
+        race->trackMessageStep(p, t);
+        xs.push_back(m->x);
+    }
+    EXPECT_EQ(xs[7], static_cast<int32_t>(240 - (half + 120) * 8 * 0.0625));  // t 108
+    for (int32_t t = 111; t <= 180; ++t) race->trackMessageStep(p, t);
+    // Near the centre from tick 15 until tick 80.
+    EXPECT_EQ(m->x, static_cast<int32_t>(240 - (half + 120) * 15 * 0.0625));
+    EXPECT_LT(std::abs(m->x + half - 120), 20);
+    EXPECT_EQ(race->messageSprite, m) << "the same message is not shown again";
+    race->trackMessageStep(p, 190);
+    EXPECT_EQ(m->x, static_cast<int32_t>((120 - half) - 10 * (half + 120) * 0.0625));
+    for (int32_t t = 191; t <= 199; ++t) race->trackMessageStep(p, t);
+    EXPECT_LE(m->x + m->frameWidth, 0) << "gone off the left by tick 99";
+    // Past the race's laps no message is shown.
+    seg.messageNumber = 3;
+    std::strcpy(race->trackMessages[3].line1, "GATE");
+    p->lap = 4;
+    race->trackMessageStep(p, 300);
+    EXPECT_EQ(race->lastMessage, 2);
 }
 
 TEST_F(HudTest, LayoutSwitchRebuildsTheBottomAndTheViewportButNotTheFlash) {
