@@ -510,10 +510,16 @@ void RaceScreen::leave() {
     }
 
     if (firstSegment) hideTrack(firstSegment);
+    // Items left the scene's list keeping their old neighbour links, which
+    // may name ships or pieces freed below; the track's own unsorted test
+    // would read through them.
+    for (int32_t i = 0; i < trackModelCount; ++i)
+        for (GameObject* o = trackModels[i]; o; o = o->child)
+            if (!o->inScene) o->next = o->previous = nullptr;
+    freeTrack();
     // The flames hang from the ships: they go first.
     freeFlameGroups();
     freeRacers();
-    freeTrack();
     for (SpriteLodSet** set : {&flameSet06, &flameSet02, &nitroSet}) {
         if (!*set) continue;
         (*set)->destroy();

@@ -227,7 +227,8 @@ TEST_F(RaceTest, TimeTrialWithARecordingRacesTheGhost) {
     }
     recorded.ghostTime = 40;
     std::vector<uint8_t> bytes(static_cast<size_t>(recorded.ghostFileSize()));
-    recorded.encodeGhost(bytes.data(), "Recorder");
+    char pilotName[NAME_SIZE] = "Recorder";  // the name field's whole width
+    recorded.encodeGhost(bytes.data(), pilotName);
     recorded.freeGhost();
     put("timetrial/Login_2/race01.zrn", std::string(bytes.begin(), bytes.end()));
 
@@ -237,6 +238,7 @@ TEST_F(RaceTest, TimeTrialWithARecordingRacesTheGhost) {
     EXPECT_EQ(ghost->isGhost, 1);
     EXPECT_EQ(ghost->isAi, 0);
     EXPECT_EQ(ghost->model, 4);
+    EXPECT_STREQ(ghost->name, "Recorder");  // the file's name over the ship file's
     EXPECT_EQ(ghost->tintMask, 0xFFE0);
     EXPECT_EQ(ghost->flamesOn, gm.trailsOption);
     EXPECT_EQ(race->flameGroups[1], nullptr);

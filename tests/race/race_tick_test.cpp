@@ -310,3 +310,28 @@ TEST_F(RaceTest, ARaceWithoutATrackRunsWithoutMoving) {
     leaveRace();
     expectNothingHeld();
 }
+
+TEST_F(RaceTest, HeldArrowKeysSteerThePlayerThatWay) {
+    // The same race twice, the first with the left key held through the
+    // frame's key handling, the second with the right one.
+    double x[2] = {};
+    const int32_t keys[2] = {KEY_LEFT, KEY_RIGHT};
+    for (int32_t run = 0; run < 2; ++run) {
+        plat::seedRandom(99);
+        enterRace();
+        startRace();
+        race->setKeyHeld(INPUT_KEY_DOWN, keys[run]);
+        ticks(12);
+        EXPECT_EQ(race->steerMask, run == 0 ? 1 : 2);
+        EXPECT_EQ(race->steerTicks, 12);
+        race->setKeyHeld(INPUT_KEY_UP, keys[run]);
+        ticks(1);
+        EXPECT_EQ(race->steerMask, 0);
+        EXPECT_EQ(race->steerTicks, 0);
+        x[run] = static_cast<double>(player()->position.x) / UNIT;
+        leaveRace();
+    }
+    // Yaw grows toward +x: left leads to smaller x than right.
+    EXPECT_LT(x[0], -0.01);
+    EXPECT_GT(x[1], 0.01);
+}
