@@ -461,8 +461,9 @@ bool MenuScreen::dispatchEvent() {
         if (CutObject* up = findObject("BUTTONUP")) up->alpha.init(listOffset < 1 ? 0 : 16);
         if (CutObject* down = findObject("BUTTONDOWN")) down->alpha.init(listOffset > 17 ? 0 : 16);
     } else if (takeEvent("INIT3DWIN")) {
-        std::snprintf(name, sizeof name, "%.20s !", g.pilotName);
-        setObjectText("WINTEXT2", name, MENU_WHITE, nullptr);
+        char winner[NAME_SIZE + 4];
+        std::snprintf(winner, sizeof winner, "%s !", g.pilotName);
+        setObjectText("WINTEXT2", winner, MENU_WHITE, nullptr);
         if (CutObject* o = findObject("WINTEXT2"))
             if (o->textSprite) o->textSprite->addFlags(GRAB_CENTER);
         if (g.soundManager)
