@@ -472,6 +472,37 @@ TEST_F(MenuEvents, ARestartGoesStraightBackToTheRace) {
     EXPECT_EQ(g.restartRace, 0);  // cleared by the menu's leave on the way
 }
 
+// The race start fades the music out over 33 steps of 50 ms, only when
+// there is sound; the switch happens either way.
+TEST_F(FrontendTest, RaceStartFadesTheMusicOnlyWithSound) {
+    for (const char* level : {"2", "0"}) {
+        SCOPED_TRACE(level);
+        folder.put("race/setup.txt", setupWith(0, level));
+        startEngine();
+        ticks(40);
+        MenuScreen* m = menu();
+        gameManager.page = PAGE_SHIPS;
+        pauses().clear();
+        plat::headless::setSleepWatcher(watchSleep);
+        copyCutName(m->pendingEvent, "STARTFREERACE");
+        m->update();
+        plat::headless::setSleepWatcher(nullptr);
+        EXPECT_STREQ(currentScreen->name, "Race");
+        const bool sound = level[0] != '0';
+        int32_t steps = 0;
+        for (const Pause& p : pauses()) steps += p.ms == 50;
+        EXPECT_EQ(steps, sound ? 33 : 0);
+        if (sound) {
+            ASSERT_FALSE(pauses().empty());
+            EXPECT_EQ(pauses()[32].musicVolume, 0);
+        }
+        stopEngine();
+        plat::sound::close();
+        destroyGameManager();
+        constructGameManager();
+    }
+}
+
 TEST(MenuMoney, DigitsGroupInThreesFromTheRight) {
     struct Case {
         int32_t amount;
