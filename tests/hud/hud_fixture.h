@@ -39,19 +39,7 @@ protected:
         display.open(1, 240, 320);
     }
     ~HudTest() override {
-        if (race) {
-            race->freeHud();
-            for (Ship*& s : race->racers) {
-                delete s;
-                s = nullptr;
-            }
-            delete race->hudFont;
-            delete race->messageFont;
-            race->hudFont = race->messageFont = nullptr;
-        }
-        currentScreen = nullptr;
-        delete race;  // its layer goes with it
-        race = nullptr;
+        dropRace();
         delete gameManager.soundManager;
         gameManager.soundManager = nullptr;
         plat::sound::close();
@@ -81,6 +69,23 @@ protected:
         race->messageFont = new Font;
         race->messageFont->load(u"arialbk12pt");
         race->buildHud();
+    }
+
+    // Frees the race with its HUD, racers and fonts (its layer goes with it).
+    void dropRace() {
+        if (race) {
+            race->freeHud();
+            for (Ship*& s : race->racers) {
+                delete s;
+                s = nullptr;
+            }
+            delete race->hudFont;
+            delete race->messageFont;
+            race->hudFont = race->messageFont = nullptr;
+        }
+        currentScreen = nullptr;
+        delete race;
+        race = nullptr;
     }
 
     // Sound on, the demo sound list loaded, effects at full volume.

@@ -71,13 +71,7 @@ TEST_F(HudTest, SetUpPlacesTheTopSpritesAndBothLayoutsBottomSprites) {
         EXPECT_EQ(r.minutesDigits->digits[1]->x, 75);
         EXPECT_EQ(r.hundredthsDigits->digits[1]->x, 135);
         EXPECT_EQ(r.positionDigit->digits[0]->x, 210);
-        // Tear down before the next layout.
-        race->freeHud();
-        currentScreen = nullptr;
-        delete race->hudFont;
-        delete race->messageFont;
-        delete race;
-        race = nullptr;
+        dropRace();
     }
 }
 
@@ -145,14 +139,7 @@ TEST_F(HudTest, SpeedSliderMovesInStepsOfFourAndTheGaugeShowsTheFuel) {
             race->updateHud();
             EXPECT_EQ(race->boostGauge->frame, fuel);
         }
-        race->freeHud();
-        currentScreen = nullptr;
-        delete race->racers[0];
-        race->racers[0] = nullptr;
-        delete race->hudFont;
-        delete race->messageFont;
-        delete race;
-        race = nullptr;
+        dropRace();
     }
 }
 
@@ -253,6 +240,58 @@ TEST_F(HudTest, GridTimesBlinkEverySixteenTicks) {
     EXPECT_EQ(alphas[23], 32);  // counter 24
     EXPECT_EQ(race->blinkCounter, 24);
     // The table is freed with the HUD.
+}
+
+TEST_F(HudTest, CupRaceOfACareerShowsTheBroadcastLogo) {
+    struct Case {
+        int32_t kind, race;
+        bool logo;
+    };
+    for (const Case& c : {Case{GAME_CAREER, 24, true}, Case{GAME_PRACTICE, 24, false}, Case{GAME_CAREER, 23, false}}) {
+        gameManager.gameKind = c.kind;
+        gameManager.currentTrack = c.race;
+        buildRace(1);
+        bool found = false;
+        for (int32_t i = 0; i < race->hudView->spriteCount(); ++i) {
+            const Sprite* s = race->hudView->spriteAt(i);
+            if (s->x == 215 && s->y == 65 && s->z == 6000) {
+                found = true;
+                EXPECT_EQ(s->alpha, 28);
+            }
+        }
+        EXPECT_EQ(found, c.logo) << c.kind << " " << c.race;
+        dropRace();
+    }
+}
+
+TEST_F(HudTest, WinnersRecordTimeBlinksAfterTheFinish) {
+    buildRace(1);
+    Ship* p = addRacer();
+    p->finished = 1;
+    DigitStrip* winner = new DigitStrip(u"ui\\num.spr", 2, 140, 60, 400, race->hudView);
+    DigitStrip* second = new DigitStrip(u"ui\\num.spr", 2, 140, 80, 400, race->hudView);
+    race->tableCells[7][0].digits = winner;
+    race->tableCells[7][1].digits = second;
+    struct Case {
+        int32_t recordPlace, finishOrder;
+        bool careerMessage;
+        bool blinks;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0, false, true}, {0, 0, false, false}, {1, 1, false, false},
+                                            {1, 0, true, false}}) {
+        race->recordPlace = c.recordPlace;
+        p->finishOrder = c.finishOrder;
+        Sprite message;
+        race->panelSprites[3] = c.careerMessage ? &message : nullptr;
+        winner->setAlpha(32);
+        race->blinkCounter = 15;
+        race->updateHudStatus();  // counter 16: dim
+        EXPECT_EQ(winner->alpha, c.blinks ? 10 : 32) << c.recordPlace << c.finishOrder << c.careerMessage;
+        EXPECT_EQ(second->alpha, 32) << "only the winner's row";
+        for (int32_t i = 0; i < 8; ++i) race->updateHudStatus();  // counter 24: bright
+        EXPECT_EQ(winner->alpha, 32);
+        race->panelSprites[3] = nullptr;
+    }
 }
 
 struct Track {
