@@ -22,31 +22,12 @@ constexpr int32_t WALK_BUDGET = 8 * MAX_SEGMENTS;
 
 int32_t planeKindOf(const TubeSegment* s) { return s ? s->planeKind : 0; }
 
-// Behind the point p along the direction: the camera is still outside the
-// piece's tube.
-bool liesBehind(const Vec3L& point, const Vec3L& p, int32_t direction) {
-    switch (direction) {
-    case TUBE_POS_Z: return point.z < p.z;
-    case TUBE_NEG_Z: return point.z > p.z;
-    case TUBE_POS_X: return point.x < p.x;
-    case TUBE_NEG_X: return point.x > p.x;
-    case TUBE_POS_Y: return point.y < p.y;
-    case TUBE_NEG_Y: return point.y > p.y;
-    default: return false;
-    }
-}
-
-// Less than `size` past p along the direction.
+// Less than `size` past p along the direction: behind the point that far
+// along it.
 bool lessThanPast(const Vec3L& point, const Vec3L& p, int32_t direction, int64_t size) {
-    switch (direction) {
-    case TUBE_POS_Z: return point.z < p.z + size;
-    case TUBE_NEG_Z: return point.z > p.z - size;
-    case TUBE_POS_X: return point.x < p.x + size;
-    case TUBE_NEG_X: return point.x > p.x - size;
-    case TUBE_POS_Y: return point.y < p.y + size;
-    case TUBE_NEG_Y: return point.y > p.y - size;
-    default: return false;
-    }
+    const Vec3L u = directionUnit(direction);
+    const Vec3L edge{p.x + ((u.x * size) >> 16), p.y + ((u.y * size) >> 16), p.z + ((u.z * size) >> 16)};
+    return isBehind(point, edge, direction) != 0;
 }
 
 // c x num / den for the camera pushes, 16.16 throughout.
@@ -254,7 +235,8 @@ void RaceScreen::updateCamera(Ship* ship) {
 void RaceScreen::keepCameraInTubeAt(Ship* ship, Vec3L& p) {
     const TubeSegment* s = ship->segment;
     if (!s) return;
-    if (liesBehind(p, pieceOrigin(s), s->entryDir)) return;
+    // Still behind the piece's start: the camera is outside its tube.
+    if (isBehind(p, pieceOrigin(s), s->entryDir)) return;
     if (ship->finished && cameraTubeRadius > 0.7f) cameraTubeRadius = 0.7f;
     if (tubeMode == 0)
         clampCameraRound(ship, p);

@@ -146,6 +146,11 @@ public:
     // "AI"; 1 when a recording was found.
     int32_t addGhostOrRival();
     void setCockpitOffset(float modelScale, int32_t x, int32_t y, int32_t z);
+    // What every racer takes from the race: the track, the tuning and a
+    // clean start state.
+    void takeRaceValues(Ship* ship, int32_t aiFlag, GameScene* raceScene);
+    Ship* newShipOnLane(GameScene* raceScene, int32_t shipModel, int32_t skin, int32_t laneX, int32_t laneY,
+                        int32_t laneZ, int32_t aiFlag);
     void freeRacers();
     void freeFlameGroups();
     // The recorded run's file name for the current race ("track.zrn" for a

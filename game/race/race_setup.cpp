@@ -318,10 +318,20 @@ void RaceScreen::enter(int32_t) {
 
 void RaceScreen::addCockpitShip(GameScene* raceScene, Renderer*, int32_t shipModel, int32_t skin, int32_t laneX,
                                 int32_t laneY, int32_t laneZ, int32_t aiFlag) {
+    cockpitShip = newShipOnLane(raceScene, shipModel, skin, laneX, laneY, laneZ, aiFlag);
+}
+
+Ship* RaceScreen::newShipOnLane(GameScene* raceScene, int32_t shipModel, int32_t skin, int32_t laneX, int32_t laneY,
+                                int32_t laneZ, int32_t aiFlag) {
     Ship* ship = new Ship;
     ship->resetForRace();
     ship->load(shipModel, tubeSetNumber, skin);
     placeOnLane(ship, laneX, laneY, laneZ);
+    takeRaceValues(ship, aiFlag, raceScene);
+    return ship;
+}
+
+void RaceScreen::takeRaceValues(Ship* ship, int32_t aiFlag, GameScene* raceScene) {
     ship->isAi = aiFlag;
     ship->tubeMode = tubeMode;
     ship->tubeSize = segmentSize;
@@ -345,18 +355,12 @@ void RaceScreen::addCockpitShip(GameScene* raceScene, Renderer*, int32_t shipMod
     ship->overrideTexture = nullptr;
     ship->aiJitter = static_cast<float>((plat::random() % 5) * 0.1);
     ship->flamesOn = gameManager.trailsOption;
-    cockpitShip = ship;
 }
 
 void RaceScreen::addRacer(GameScene* raceScene, Renderer* raceRenderer, int32_t shipModel, int32_t skin,
                           int32_t laneX, int32_t laneY, int32_t laneZ, int32_t aiFlag) {
     if (racerCount >= MAX_RACERS) return;
-    // The same start values as the cockpit model, built through it so the
-    // two never drift apart; the cockpit slot is kept and restored.
-    Ship* keptCockpit = cockpitShip;
-    addCockpitShip(raceScene, raceRenderer, shipModel, skin, laneX, laneY, laneZ, aiFlag);
-    Ship* ship = cockpitShip;
-    cockpitShip = keptCockpit;
+    Ship* ship = newShipOnLane(raceScene, shipModel, skin, laneX, laneY, laneZ, aiFlag);
     ship->loopHeading = TUBE_POS_Z;
     ship->aiHeightOffset = static_cast<int32_t>((plat::random() & 0xFFFF) * 3 - 65536);
     racers[racerCount] = ship;
@@ -417,29 +421,7 @@ int32_t RaceScreen::addGhostOrRival() {
             ghost->setTint(0xFFE0, 0x001F);
             ghost->readGhostFile(path.c_str());
             ghost->position = player ? player->position : Vec3L{0, 0, 0};
-            ghost->isAi = 0;
-            ghost->tubeMode = tubeMode;
-            ghost->tubeSize = segmentSize;
-            ghost->lap = 1;
-            ghost->laps = lapCount;
-            ghost->segment = ghost->lastMoveSegment = firstSegment;
-            ghost->waypointIndex = 1;
-            ghost->aiTarget = firstSegment ? firstSegment->points[1] : Vec3L{0, 0, 0};
-            ghost->radiusScale = radiusScaleSetting;
-            ghost->autoThrottle = autoThrottleSetting;
-            ghost->hitSlowFraction = hitSlowSetting;
-            ghost->lastLapSpeedFraction = aiBrakeSetting;
-            ghost->forcedLod = -1;
-            ghost->userWords[0] = 1;
-            ghost->scene = scene;
-            ghost->finished = ghost->wallHits = 0;
-            ghost->driftVelocity = {0, 0, 0};
-            ghost->wallRatio = 0;
-            ghost->fuel = ghost->boostTicks = 0;
-            ghost->boostSpeed = 0;
-            ghost->overrideTexture = nullptr;
-            ghost->aiJitter = static_cast<float>((plat::random() % 5) * 0.1);
-            ghost->flamesOn = gm.trailsOption;
+            takeRaceValues(ghost, 0, scene);
             ghost->aiHeightOffset = static_cast<int32_t>((plat::random() & 0xFFFF) * 3 - 65536);
             scene->addWithChild(ghost);
             engineVolumes[racerCount < 6 ? racerCount : 5] = 0;
