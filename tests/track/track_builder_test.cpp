@@ -4,6 +4,7 @@
 // and layouts that would reach outside the tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,8 @@ TEST_F(BuilderTest, PiecesTurnForEachEntryAndExit) {
         {"0000s3g0", {0, 0, 0}, 0, 3, 0, 0, units(10, 0, 20), u"models/tube_bend_0.g3d"},
         // Letters a to f never take a variant.
         {"0000s3a0", {0, 0, 0}, 0, 3, 0, 1, units(0, 0, 20), u"models/tube_straight.g3d"},
-        {"0000s3g2", {0, 2048, 0}, 2, 3, 0, 0, units(-10, 0, 0), u"models/tube_bend_2.g3d"},
-        {"0000s3g4", {0, -1024, 0}, 4, 3, 2, 0, units(-10, 0, 20), u"models/tube_bend_4.g3d"},
+        {"0000s3g2", {2048, 2048, 0}, 2, 3, 0, 0, units(-10, 0, 20), u"models/tube_bend_2.g3d"},
+        {"0000s3g4", {0, 0, -1024}, 4, 3, 2, 0, units(0, -10, 20), u"models/tube_bend_4.g3d"},
         {"0000s3g0g4", {1024, 0, -1024}, 4, 0, 1, 0, units(20, -10, 20), u"models/tube_bend_4.g3d"},
         {"0000s3g0g5", {-1024, 0, 1024}, 5, 0, 1, 0, units(20, 10, 20), u"models/tube_bend_5.g3d"},
         // A vertical straight keeps its previous piece's plane.
@@ -122,6 +123,88 @@ TEST_F(BuilderTest, PiecesTurnForEachEntryAndExit) {
         EXPECT_EQ(s->model->levelTexture(0), race->materialTextures[0]);
     }
     EXPECT_EQ(meshNamed(u"models/tube_straight_0.g3d"), nullptr);
+}
+
+namespace {
+
+Vec3L unitStep(int32_t direction) {
+    static const Vec3L steps[6] = {units(1, 0, 0), units(0, 0, -1), units(-1, 0, 0),
+                                   units(0, 0, 1), units(0, -1, 0), units(0, 1, 0)};
+    return steps[direction];
+}
+
+Vec3L plus(const Vec3L& a, const Vec3L& b, int64_t k = 1) { return {a.x + k * b.x, a.y + k * b.y, a.z + k * b.z}; }
+
+// Where the placed piece's matrix sends one of its own axes (16.16).
+Vec3L turnedAxis(const Mat3& m, int32_t column) { return {m.m[column] >> 14, m.m[3 + column] >> 14, m.m[6 + column] >> 14}; }
+
+// The vertices of the drawn piece lying in the plane through `centre`
+// across `direction` form one open end of the tube: a ring of radius 3
+// round the centre. Returns how many vertices the ring has, or -1 when one
+// of them is off the ring.
+int ringAt(const StaticModel* model, const Vec3L& centre, int32_t direction) {
+    const Mesh* mesh = model->levelMesh(model->forcedLod);
+    if (!mesh) return -1;
+    const Vec3L d = unitStep(direction);
+    int count = 0;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        Vec3L w{mesh->vertices[i].x, mesh->vertices[i].y, mesh->vertices[i].z};
+        transformVec64(w, model->orientation);
+        const double x = static_cast<double>(w.x + model->position.x - centre.x) / UNIT;
+        const double y = static_cast<double>(w.y + model->position.y - centre.y) / UNIT;
+        const double z = static_cast<double>(w.z + model->position.z - centre.z) / UNIT;
+        const double along = (x * d.x + y * d.y + z * d.z) / UNIT;
+        if (along > 0.01 || along < -0.01) continue;
+        const double r = std::sqrt(x * x + y * y + z * z);
+        if (r < 2.95 || r > 3.05) return -1;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Every entry direction with every exit the track may take: each piece is
+// turned so that the drawn tube starts where the track comes in, running
+// the way it comes in, and ends at its exit point running the way it
+// leaves, where the next piece's tube begins.
+TEST_F(BuilderTest, EveryEntryAndExitLeadsThePieceWhereTheTrackGoes) {
+    // Layout codes that leave the track running each way.
+    const char* reach[6] = {"s3g0", "s3g0g1", "s3g2", "s3", "s3g4", "s3g5"};
+    bool seen[6][6] = {};
+    for (int32_t from = 0; from < 6; ++from) {
+        for (int32_t exit = 0; exit < 6; ++exit) {
+            if (exit == oppositeDirection(from)) continue;
+            const std::string line = std::string("0000") + reach[from] + (exit == from ? "s" : "g") +
+                                     std::to_string(exit) + "s" + std::to_string(exit);
+            SCOPED_TRACE(line);
+            race->freeTrack();
+            build({line}, "9");
+            ASSERT_GE(race->segmentCount, 3);
+            for (int32_t i = 0; i < race->segmentCount; ++i) {
+                SCOPED_TRACE(i);
+                const TubeSegment* s = segment(i);
+                const int32_t in = s->entryDir, out = s->travelDir;
+                seen[oppositeDirection(in)][out] = true;
+                const bool bend = in != out;
+                EXPECT_EQ(s->points[0], s->model->position);
+                EXPECT_EQ(s->points[3], plus(plus(s->points[0], unitStep(in), 10), unitStep(out), bend ? 10 : 0));
+                EXPECT_EQ(turnedAxis(s->model->orientation, 2), unitStep(in));
+                if (bend) {
+                    EXPECT_EQ(turnedAxis(s->model->orientation, 0), unitStep(out));
+                }
+                EXPECT_EQ(ringAt(s->model, s->points[0], in), 12);
+                EXPECT_EQ(ringAt(s->model, s->points[3], out), 12);
+                if (i + 1 < race->segmentCount) {
+                    const TubeSegment* n = segment(i + 1);
+                    EXPECT_EQ(n->entryDir, out);
+                    EXPECT_EQ(ringAt(n->model, s->points[3], out), 12);
+                }
+            }
+        }
+    }
+    for (int32_t e = 0; e < 6; ++e)
+        for (int32_t t = 0; t < 6; ++t) EXPECT_EQ(seen[e][t], pieceOrientationIndex[e][t] >= 0) << e << " " << t;
 }
 
 TEST_F(BuilderTest, VerticalPiecesTurnToTheLastHorizontalHeading) {
