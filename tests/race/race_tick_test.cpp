@@ -3,6 +3,7 @@
 // contacts between ships, places, and the fuel pickup rules.
 #include <gtest/gtest.h>
 
+#include "engine/frame/fade_object.h"
 #include "engine/gfx2d/sprite.h"
 #include "game/world/game_scene.h"
 #include "tests/race/race_fixture.h"
@@ -156,8 +157,13 @@ TEST_F(RaceTest, RacersLapTheDemoRingAndFinish) {
     for (int32_t i = 0; i < race->racerCount; ++i) places |= 1 << race->racers[i]->racePosition;
     EXPECT_EQ(places, 0x3E);
     const int32_t before = player()->racePosition;
+    const int32_t phase = race->wobblePhase;
     ticks(50);
     EXPECT_EQ(player()->racePosition, before);
+    // After the finish the chase view orbits the ship slowly.
+    EXPECT_EQ(race->cockpitView, 0);
+    EXPECT_NE(race->wobblePhase, phase);
+    EXPECT_EQ((race->wobblePhase - phase) % 4, 0);
     leaveRace();
     expectNothingHeld();
 }
@@ -334,4 +340,50 @@ TEST_F(RaceTest, HeldArrowKeysSteerThePlayerThatWay) {
     // Yaw grows toward +x: left leads to smaller x than right.
     EXPECT_LT(x[0], -0.01);
     EXPECT_GT(x[1], 0.01);
+}
+
+TEST_F(RaceTest, BarsOnTheTrackChangeTheSpeedAtEveryTickOfContact) {
+    struct Case {
+        char bar;
+        int32_t hit;
+        double factor;  // on the speed the driving step left
+        uint16_t flash;
+    };
+    const Case cases[] = {{'z', HIT_SPEED_BAR, 1.25, 0x001F}, {'x', HIT_SLUG_BAR, 0.8, 0xF800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        // A closed rectangle of pieces with the bar across the second one,
+        // just ahead of the grid.
+        const std::string layout = std::string("0000s3s3") + c.bar + "1s3g0g1s1s1s1g2g3";
+        put("race/race01.txt", quoted({"Bar Test", "0", "0", "1", "1", "1", "1", "1", "0", "1", "0", "1", "1", layout,
+                                       "0", "0", "0"}));
+        enterRace();
+        startRace();
+        int32_t contacts = 0, latchedTicks = 0;
+        float before = player()->speed;
+        for (int32_t t = 0; t < 200; ++t) {
+            race->update();
+            if (player()->hit == c.hit) {
+                ++contacts;
+                if (before > 1.0f) {
+                    // The driving step itself changes the speed by less
+                    // than a unit a tick.
+                    EXPECT_GE(player()->speed, (before - 1.0) * c.factor) << "tick " << t;
+                    EXPECT_LE(player()->speed, (before + 1.0) * c.factor) << "tick " << t;
+                }
+                EXPECT_EQ(race->flashOverlay->colour, c.flash);
+                EXPECT_EQ(race->barSoundLatch, 1);
+                if (c.hit == HIT_SLUG_BAR) {
+                    EXPECT_EQ(race->lastHitTick, gameManager.tickCounter);
+                }
+            }
+            latchedTicks += race->barSoundLatch;
+            before = player()->speed;
+        }
+        EXPECT_GT(contacts, 0);
+        // The latch lasts for the contact and ends with it.
+        EXPECT_GE(latchedTicks, contacts);
+        EXPECT_EQ(race->barSoundLatch, 0);
+        leaveRace();
+    }
 }
