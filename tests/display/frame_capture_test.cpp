@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -26,6 +27,13 @@ std::string tempFolder() {
     return dir.string();
 }
 
+// `make golden` turns every comparison into a store; the tests of the
+// comparison itself have nothing to check then.
+bool updatingStoredFrames() {
+    const char* update = std::getenv("QUILLON_UPDATE_GOLDEN");
+    return update && std::string(update) == "1";
+}
+
 TEST(FrameCapture, PngKeepsEveryPixelExactly) {
     std::string dir = tempFolder();
     testsupport::Frame f = gradient(67, 31);
@@ -42,6 +50,7 @@ TEST(FrameCapture, PngKeepsEveryPixelExactly) {
 }
 
 TEST(FrameCapture, FailedComparisonWritesActualAndDifference) {
+    if (updatingStoredFrames()) GTEST_SKIP() << "comparison is off while stored frames are rewritten";
     const std::string name = "capture_selftest_missing";
     const std::string out = testsupport::failureFolder() + "/" + name;
     std::filesystem::remove(out + ".actual.png");
@@ -54,6 +63,7 @@ TEST(FrameCapture, FailedComparisonWritesActualAndDifference) {
 }
 
 TEST(FrameCapture, MismatchWritesADifferencePicture) {
+    if (updatingStoredFrames()) GTEST_SKIP() << "comparison is off while stored frames are rewritten";
     std::string dir = tempFolder();
     const std::string name = "capture_selftest_mismatch";
     testsupport::Frame stored = gradient(16, 4);
