@@ -1,6 +1,7 @@
 // Any bytes as a recorded run: a ship takes them only when they hold a
 // whole recording of a known ship, stays inside its buffer, keeps its name
-// terminated, and what it took is the file's own bytes and survives its own write and read unchanged.
+// terminated, and what it took is the file's own bytes and survives its
+// own write and read unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> second(static_cast<size_t>(again.ghostFileSize()));
     again.encodeGhost(second.data(), again.name);
     if (first != second) std::abort();
-    // What was taken are the file's own bytes, up to the ship number.
-    if (std::memcmp(first.data(), data, first.size()) != 0) std::abort();
+    // What was taken are the file's own bytes, up to the ship number; the
+    // name field is written zero-padded, so only the name itself must match.
+    const size_t nameAt = first.size() - GHOST_NAME_BYTES - 4;
+    if (std::memcmp(first.data(), data, nameAt) != 0) std::abort();
+    if (std::strncmp(reinterpret_cast<const char*>(first.data() + nameAt), reinterpret_cast<const char*>(data + nameAt),
+                     GHOST_NAME_BYTES) != 0)
+        std::abort();
+    if (std::memcmp(first.data() + nameAt + GHOST_NAME_BYTES, data + nameAt + GHOST_NAME_BYTES, 4) != 0) std::abort();
     return 0;
 }
