@@ -126,6 +126,70 @@ void steppedSlider(const std::string& name, int steps) {
     save("menu/" + name, p, "Stripes = " + std::to_string(fh) + "\nDefFlags = TRANS_COLOR\n");
 }
 
+// Letters of the name keyboard, 3 x 5 cells each, drawn twice the size.
+const char* glyph(char c) {
+    static const char* const letters[26] = {
+        "010101111101101", "110101110101110", "011100100100011", "110101101101110", "111100110100111",
+        "111100110100100", "011100101101011", "101101111101101", "111010010010111", "001001001101010",
+        "101101110101101", "100100100100111", "101111111101101", "110101101101101", "010101101101010",
+        "110101110100100", "010101101110011", "110101110101101", "011100010001110", "111010010010010",
+        "101101101101111", "101101101101010", "101101111111101", "101101010101101", "101101010010010",
+        "111001010100111"};
+    if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
+    if (c == '<') return "001010100010001";
+    if (c == '.') return "000000000000010";
+    return "000000000000111";  // the space key shows a bar
+}
+
+// The name keyboard: three rows of 24-pixel cells, the middle row set in
+// by half a cell, each cell with its letter.
+void keyboard() {
+    const char* rows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM <."};
+    const Colour face{20, 30, 70, 255}, rim{90, 130, 210, 255}, ink{235, 240, 255, 255};
+    Picture p = blank(240, 72, KEY);
+    for (int r = 0; r < 3; ++r) {
+        const int left = r == 1 ? 12 : 0;
+        for (int k = 0; rows[r][k]; ++k) {
+            const int cx = left + 24 * k, cy = 24 * r;
+            for (int y = 1; y < 23; ++y)
+                for (int x = 1; x < 23; ++x)
+                    set(p, cx + x, cy + y, (x == 1 || y == 1 || x == 22 || y == 22) ? rim : face);
+            const char* g = glyph(rows[r][k]);
+            for (int gy = 0; gy < 5; ++gy)
+                for (int gx = 0; gx < 3; ++gx)
+                    if (g[gy * 3 + gx] == '1')
+                        for (int d = 0; d < 4; ++d) set(p, cx + 9 + 2 * gx + d % 2, cy + 7 + 2 * gy + d / 2, ink);
+        }
+    }
+    save("menu/keyboard", p, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
+}
+
+// A plain bar of two frames, frame 1 the lit one; a mark in its middle.
+void markedButton(const std::string& name, int w, int h, const char* mark) {
+    const Colour face[2] = {{50, 60, 110, 255}, {230, 170, 40, 255}};
+    Picture p = blank(w, 2 * h, KEY);
+    for (int f = 0; f < 2; ++f) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) set(p, x, f * h + y, face[f]);
+        for (int gy = 0; gy < 5; ++gy)
+            for (int gx = 0; gx < 3; ++gx)
+                if (mark[gy * 3 + gx] == '1')
+                    for (int d = 0; d < 4; ++d)
+                        set(p, w / 2 - 3 + 2 * gx + d % 2, f * h + h / 2 - 5 + 2 * gy + d / 2, Colour{255, 255, 255, 255});
+    }
+    save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
+}
+
+// Two frames of one picture: frame 0 see-through, frame 1 the shape, so
+// setting the frame switches it on and off.
+void blinker(const std::string& name, int w, int h, bool rimOnly, Colour c) {
+    Picture p = blank(w, 2 * h, KEY);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!rimOnly || x < 2 || y < 2 || x >= w - 2 || y >= h - 2) set(p, x, h + y, c);
+    save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +210,18 @@ int main(int argc, char** argv) {
     steppedSlider("slider_quality", 3);
     arrow("arrow_up", true);
     arrow("arrow_down", false);
+    keyboard();
+    markedButton("button_ren", 26, 18, glyph('R'));
+    markedButton("button_del", 26, 18, glyph('X'));
+    markedButton("button_yes", 60, 22, glyph('Y'));
+    markedButton("button_no", 60, 22, glyph('N'));
+    blinker("char_select", 28, 26, true, Colour{255, 210, 70, 255});
+    // The field a name is typed into: as wide as the keys may fill.
+    {
+        Picture field = blank(94, 18, KEY);
+        for (int x = 0; x < 94; ++x) set(field, x, 17, Colour{90, 130, 210, 255});
+        save("menu/charfield", field, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
+    }
     // The anchor of a page's plain texts: one see-through pixel.
     save("menu/dot", blank(1, 1, KEY), "DefFlags = TRANS_COLOR\n");
     return failures == 0 ? 0 : 1;

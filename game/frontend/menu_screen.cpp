@@ -530,7 +530,9 @@ bool MenuScreen::dispatchLaterEvents() {
         if (g.invertKeysA != 1) setWidgetValueRaw("INVKEYS", 1);
         setObjectText("REDEFINE", "Redefine Keys", -1, smallFont);
     } else if (takeEvent("BUTTONREN")) {
+        openKeyboard();
     } else if (takeEvent("BUTTONDEL")) {
+        askDelete();
     } else if (takeEvent("SURE")) {
         if (CutObject* no = findObject("NO"))
             if (no->sprite) no->sprite->setFrame(1);
@@ -645,20 +647,7 @@ void MenuScreen::onStarted() {
         for (int32_t i = 0; i < n; ++i) focusNext();
     };
     switch (g.page) {
-        case PAGE_LOGIN: {
-            const int32_t row = g.activeProfile;
-            if (CutObject* ren = findObject("BUTTONREN")) {
-                if (ren->sprite) ren->x.init(ren->sprite->x);
-                ren->y.init(67 + 30 * row);
-                ren->z.init(20);
-            }
-            if (CutObject* del = findObject("BUTTONDEL")) {
-                if (del->sprite) del->x.init(del->sprite->x);
-                del->y.init(86 + 30 * row);
-                del->z.init(20);
-            }
-            break;
-        }
+        case PAGE_LOGIN: placeSideButtons(); break;
         case PAGE_MAIN: focusTimes(g.mainMenuItem); break;
         case PAGE_RACES: focusTimes(career ? profile.careerRaceRow : profile.freeRaceRow); break;
         case PAGE_SHIPS: focusTimes(career ? profile.careerShipRow : profile.freeShipRow); break;
@@ -694,24 +683,11 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
         penDownFocus = focus;
         playMenuSound(SOUND_CLICK);
     }
+    const bool login = g.page == PAGE_LOGIN;
+    if (login && onLoginPressBeforeWidgets(kind, x, y)) return 1;
     CutScreen::onPointer(kind, x, y);
     if (kind != INPUT_POINTER_DOWN) return 1;
-
-    if (g.page == PAGE_LOGIN) {
-        int32_t n = 0;
-        if (focus >= 0 && isOneOf(objectAtIndex(focus), "BUTTON", PROFILE_COUNT, &n)) {
-            g.activeProfile = n - 1;
-            g.saveNeeded = 1;
-            listOffset = g.profiles[n - 1].trackListOffset;
-            slotFocus = focus;
-        }
-        if (hitTest("BUTTONNEXT", x, y)) {
-            playMenuSound(SOUND_CONFIRM);
-            g.selectProfile(g.activeProfile);
-            startScript("ONBUTTONNEXT");
-            return 1;
-        }
-    }
+    if (login && onLoginPress(x, y)) return 1;
 
     const CutObject* under = objectAt(x, y);
     playMenuSound(SOUND_CLICK);
@@ -913,6 +889,8 @@ bool MenuScreen::onShipListPress(int32_t x, int32_t y, bool confirming) {
 int32_t MenuScreen::onKey(int32_t kind, int32_t key, int32_t virtualKey) {
     if (!pageStarted) return 1;
     GameManager& g = gameManager;
+    // The pilot-slot page has keys of its own, and they do not repeat.
+    if (g.page == PAGE_LOGIN) return onLoginKey(kind, key, virtualKey);
     const CareerProfile& profile = g.activeCareer();
     static const int32_t directions[4] = {KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN};
     for (int32_t i = 0; i < 4; ++i)

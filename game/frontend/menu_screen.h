@@ -29,6 +29,14 @@ constexpr int32_t MENU_PERIOD = 20;
 constexpr int32_t MENU_CHAMPIONSHIP_PICKS = 5;
 constexpr int32_t MENU_CAREER_ROWS = 6;
 
+// The on-screen name keyboard, three rows: Q..P, A..L, Z..M with the
+// space, '<' (remove the last character) and '.' (close the keyboard).
+constexpr char keyboardKeys[] = "QWERTYUIOPASDFGHJKLZXCVBNM <.";
+constexpr int32_t KEYBOARD_KEY_COUNT = 29;
+static_assert(sizeof keyboardKeys == KEYBOARD_KEY_COUNT + 1);
+
+struct CareerProfile;
+
 // "$_" and the amount with '.' between groups of three digits counted
 // from the right ("$_12.345"); negative amounts keep their sign after the
 // prefix. out holds at least 24 bytes.
@@ -65,6 +73,29 @@ public:
     // The six rows of the race list from listOffset on; rows past the last
     // race are emptied and take no focus.
     void fillTrackList();
+
+    // The pilot-slot page (its own file): keys, the name keyboard, the
+    // slot's confirmation and deletion.
+    int32_t onLoginKey(int32_t kind, int32_t key, int32_t virtualKey);
+    void openKeyboard();
+    void closeKeyboard();
+    void placeKeyCursor(int32_t index);
+    void cancelDelete();
+    void confirmDelete();
+    // The BUTTONDEL event: the YES / NO question for a named slot.
+    void askDelete();
+    // The name test: a slot without a name (empty, or starting with ' ' or
+    // '<') is emptied and sent to the keyboard, false returned; a named one
+    // is selected and the page leaves. The start button leaves deleteState.
+    bool confirmSlot(bool fromNextButton);
+    bool isPauseKey(int32_t key, int32_t virtualKey) const;
+    // The highlighted key after a direction key; rows wrap around.
+    static int32_t nextKeyIndex(int32_t index, int32_t key);
+    // The key under the pen on "KEYBOARD", or -1.
+    int32_t keyAt(int32_t x, int32_t y) const;
+    // The page's pen rules; true when the press ends there.
+    bool onLoginPressBeforeWidgets(int32_t kind, int32_t x, int32_t y);
+    bool onLoginPress(int32_t x, int32_t y);
 
     // --- fields, in this order
     Layer* layer = nullptr;
@@ -105,6 +136,16 @@ public:
     int32_t built = 0;
 
 private:
+    CareerProfile* slotProfile();
+    CutObject* slotButton();
+    int32_t slotTextWidth();
+    void showSlotName();
+    void setSlotKinds(int32_t kind, bool activeToo);
+    void placeSideButtons();
+    // Applies key index to the slot name: letters and the space only while
+    // the name's text is at most widthLimit pixels wide.
+    void typeKey(int32_t index, int32_t widthLimit);
+
     // Answers the pending event; false when the handler ended the tick.
     bool dispatchEvent();
     bool dispatchLaterEvents();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -105,6 +106,11 @@ protected:
     void startEngine() {
         ASSERT_EQ(engineStart(), 1);
         engineRunning = true;
+    }
+    // Named pilots: a slot still called "<EMPTY..." cannot be chosen.
+    static void namePilots() {
+        for (int32_t n = 0; n < PROFILE_COUNT; ++n)
+            std::snprintf(gameManager.profiles[n].name, NAME_SIZE, "PILOT%d", static_cast<int>(n + 1));
     }
     void stopEngine() {
         engineRunning = false;

@@ -17,6 +17,7 @@ constexpr int32_t OPTIONS_Y = 176;
 
 TEST_F(FrontendTest, PilotPicksASlotStartsAndLeavesFromTheMainPage) {
     Observed run;
+    run.afterStart = [] { namePilots(); };
     uint32_t exitTick = 0;
     int32_t page = -1, profile = -1;
     bool onMain = false;
@@ -44,13 +45,14 @@ TEST_F(FrontendTest, PilotPicksASlotStartsAndLeavesFromTheMainPage) {
     EXPECT_LT(exitTick, T0 + 4000u);
     EXPECT_EQ(page, PAGE_MAIN);
     EXPECT_EQ(profile, 1);
-    EXPECT_EQ(pilot, "<EMPTY2");
+    EXPECT_EQ(pilot, "PILOT2");
     EXPECT_TRUE(onMain);
 }
 
 TEST_F(FrontendTest, PagesSettleIntoTheirStoredFrames) {
     const std::string stored = std::string(QUILLON_SOURCE_DIR) + "/tests/golden/frontend";
     startEngine();
+    namePilots();
     ticks(40);
     EXPECT_EQ(menu()->pageStarted, 1);
     EXPECT_TRUE(testsupport::matchesGolden(testsupport::captureScreen(), "login_page", stored));
@@ -63,6 +65,7 @@ TEST_F(FrontendTest, PagesSettleIntoTheirStoredFrames) {
 
 TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     startEngine();
+    namePilots();
     MenuScreen* m = menu();
     ticks(40);
     // Before a page has started its taps do nothing.
@@ -126,6 +129,7 @@ constexpr int32_t ROW_X = 100;
 TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     GameManager& g = gameManager;
     startEngine();
+    namePilots();
     MenuScreen* m = menu();
     ticks(40);
     tap(START_X, START_Y);
@@ -196,6 +200,7 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
 TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
     GameManager& g = gameManager;
     startEngine();
+    namePilots();
     MenuScreen* m = menu();
     ticks(40);
     tap(START_X, START_Y);
@@ -254,6 +259,7 @@ void key(MenuScreen* m, int32_t engineKey) {
 TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
     GameManager& g = gameManager;
     startEngine();
+    namePilots();
     MenuScreen* m = menu();
     ticks(40);
     tap(START_X, START_Y);
@@ -306,9 +312,13 @@ TEST_F(FrontendTest, KeysMoveTheFocusAndPressTheFocusedButton) {
 
 TEST_F(FrontendTest, HeldKeyRepeatsAfterTwentyOneTicksThenEveryEleven) {
     startEngine();
+    namePilots();
     MenuScreen* m = menu();
     ticks(40);
-    m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);  // slot 2
+    tap(START_X, START_Y);  // the pilot-slot page has no repeat
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\main.cut"));
+    m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);
     std::vector<int> moves;
     int32_t last = m->focus;
     for (int t = 1; t <= 45; ++t) {
