@@ -185,14 +185,27 @@ public:
     void showTrackBehind(TubeSegment* segment, int32_t direction);
     void hideTrack(TubeSegment* segment);
 
-    // --- steps of the finish and results, called by the set-up and the
-    // tick. They belong to that module and do nothing until it lands
-    // (race_pending.cpp).
+    // --- grid and result tables, the passing list, the finish, records
+    // and the career payout (race_finish.cpp)
     void buildGridTable();
     void removeGridTable();
     void addPassingRow(int32_t racer);
+    // Deletes the passing list's names and logos (rows 0 to the racer count
+    // - 1); the caller resets the racers' flags and the row count.
     void clearPassingList();
+    // Every camera update from the player's finish on.
     void runFinishSequence();
+    void finishStandings();
+    void showCareerHeader();
+    // Fades the table and shows the career message; final shows the end
+    // state at once.
+    void showCareerResult(int32_t final);
+    // "$_1.234.567"; out holds at least 20 bytes.
+    static void formatMoney(int32_t amount, char* out);
+    // End-of-race bookkeeping before the race switches to the menu: the
+    // career message's end state, the time-trial ghost, silence, the next
+    // menu page and the music fade.
+    void endRace();
 
     // --- HUD (race_hud.cpp)
     // The HUD sprites and digit strips; freeHud frees the strips (the view
