@@ -268,6 +268,90 @@ void hudPanel(const std::string& name, int h, bool top) {
     writeText("gamescreen/" + name + ".spr", "bmp = \"gamescreen\\" + name + ".bmp\"\n");
 }
 
+// The race's result table and in-race options: the table's background
+// panel and row stripe (centred on their point, zoomed in by the race), a
+// smaller digit strip for the table times, a logo per ship, and the
+// options overlay with its check box (frame 1 ticked) and five-step slider.
+void raceTables() {
+    const Colour shade{0, 0, 0, 255};
+    const Colour white{255, 255, 255, 255};
+    {
+        Canvas c(220, 170, Colour{10, 20, 60, 255});
+        for (int x = 0; x < c.w; ++x) {
+            c.set(x, 0, Colour{120, 200, 255, 255});
+            c.set(x, c.h - 1, Colour{120, 200, 255, 255});
+        }
+        for (int y = 0; y < c.h; ++y) {
+            c.set(0, y, Colour{120, 200, 255, 255});
+            c.set(c.w - 1, y, Colour{120, 200, 255, 255});
+        }
+        c.text((c.w - Canvas::textWidth("RESULTS", 2)) / 2, 6, "RESULTS", 2, white, shade);
+        writePicture("ui/result_back.bmp", trueColour(c, 16));
+        writeText("ui/result_back.spr", "bmp = \"ui\\result_back.bmp\"\nDefFlags = GRAB_CENTER | ALPHA_LAYER\n");
+    }
+    {
+        Canvas c(200, 18, Colour{40, 70, 150, 255});
+        c.fillRect(0, 0, 200, 2, Colour{150, 190, 255, 255});
+        writePicture("ui/result_stripe.bmp", trueColour(c, 16));
+        writeText("ui/result_stripe.spr", "bmp = \"ui\\result_stripe.bmp\"\nDefFlags = GRAB_CENTER | ALPHA_LAYER\n");
+    }
+    {
+        const int fw = 7, fh = 9;
+        const char* frames = "0123456789:.";
+        Canvas c(fw, fh * 12, KEY);
+        for (int i = 0; i < 12; ++i) {
+            const char t[2] = {frames[i], 0};
+            c.text(0, i * fh + 1, t, 1, Colour{230, 240, 255, 255}, Colour{20, 30, 80, 255});
+        }
+        writePicture("ui/num_small.bmp", paletted(c));
+        writeText("ui/num_small.spr", "bmp = \"ui\\num_small.bmp\"\nStripes = 9\nDefFlags = TRANS_COLOR | ALPHA_LAYER\n");
+    }
+    {
+        const int s = 14;
+        const Colour tints[6] = {{230, 60, 60, 255},  {60, 200, 90, 255},  {70, 120, 255, 255},
+                                 {240, 200, 40, 255}, {200, 80, 220, 255}, {60, 220, 220, 255}};
+        Canvas c(s, 6 * s, KEY);
+        for (int i = 0; i < 6; ++i) {
+            c.fillRect(1, i * s + 1, s - 1, i * s + s - 1, tints[i]);
+            const char t[2] = {static_cast<char>('1' + i), 0};
+            c.text(4, i * s + 3, t, 1, white, shade);
+        }
+        writePicture("ui/logos.bmp", paletted(c));
+        writeText("ui/logos.spr", "bmp = \"ui\\logos.bmp\"\nStripes = 14\nDefFlags = TRANS_COLOR | GRAB_CENTER | ALPHA_LAYER\n");
+    }
+    {
+        Canvas c(240, 320, Colour{8, 12, 36, 255});
+        c.text((240 - Canvas::textWidth("SETTINGS", 2)) / 2, 20, "SETTINGS", 2, white, shade);
+        const char* labels[] = {"MUSIC", "EFFECTS", "QUALITY"};
+        for (int i = 0; i < 3; ++i) c.text(10, 62 + 30 * i, labels[i], 1, white, shade);
+        const char* checks[] = {"COCKPIT", "LARGE VIEW", "FILL", "TEXTURES", "TRAILS", "INVERT A", "INVERT B"};
+        for (int i = 0; i < 7; ++i) c.text(68, 142 + 15 * i, checks[i], 1, white, shade);
+        writePicture("menu/settings_bg.bmp", trueColour(c, 16));
+        writeText("menu/settings_bg.spr", "bmp = \"menu\\settings_bg.bmp\"\n");
+    }
+    {
+        const int s = 12;
+        Canvas c(s, 2 * s, KEY);
+        for (int f = 0; f < 2; ++f) {
+            c.fillRect(0, f * s, s, f * s + s, Colour{200, 210, 255, 255});
+            c.fillRect(1, f * s + 1, s - 1, f * s + s - 1, Colour{20, 30, 80, 255});
+            if (f) c.fillRect(3, s + 3, s - 3, 2 * s - 3, Colour{120, 255, 120, 255});
+        }
+        writePicture("menu/check.bmp", paletted(c));
+        writeText("menu/check.spr", "bmp = \"menu\\check.bmp\"\nStripes = 12\nDefFlags = TRANS_COLOR\n");
+    }
+    {
+        const int w = 100, h = 12, n = 5;
+        Canvas c(w, n * h, KEY);
+        for (int f = 0; f < n; ++f) {
+            c.fillRect(0, f * h + 5, w, f * h + 7, Colour{120, 140, 200, 255});
+            const int knob = f * (w - 8) / (n - 1);
+            c.fillRect(knob, f * h, knob + 8, f * h + h, Colour{255, 210, 60, 255});
+        }
+        writePicture("menu/slider1.bmp", paletted(c));
+        writeText("menu/slider1.spr", "bmp = \"menu\\slider1.bmp\"\nStripes = 12\nDefFlags = TRANS_COLOR\n");
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +376,7 @@ int main(int argc, char** argv) {
 
     digitStrip();
     toggles();
+    raceTables();
     cursor();
     hudPanel("display1", 45, true);
     hudPanel("display2", 95, false);
