@@ -207,6 +207,25 @@ public:
     // menu page and the music fade.
     void endRace();
 
+    // --- pen, keys, pause and the in-race options (race_input.cpp)
+    int32_t onPointer(int32_t kind, int32_t x, int32_t y) override;
+    int32_t onKey(int32_t kind, int32_t engineKey, int32_t virtualKey) override;
+    void onFreezeButton();
+    void onBoostButton();
+    int32_t isBoostKey(int32_t engineKey, int32_t virtualKey) const;
+    int32_t isPauseKey(int32_t engineKey, int32_t virtualKey) const;
+    int32_t isSettingsKey(int32_t engineKey, int32_t virtualKey) const;
+    void openOptions();
+    void closeOptions();
+    void onOptionsPointer(int32_t kind, int32_t x, int32_t y);
+    void onOptionsKey(int32_t kind, int32_t engineKey, int32_t virtualKey);
+    // 1 (and the box flipped) when (x, y) is on the check box.
+    int32_t hitCheckBox(Sprite* sprite, int32_t x, int32_t y);
+    // The slider's new position, or -1 when (x, y) is not on it.
+    int32_t hitSlider(Sprite* sprite, int32_t x, int32_t y);
+    // The engine loops again after a pause or the options.
+    void restartEngineSounds();
+
     // --- HUD (race_hud.cpp)
     // The HUD sprites and digit strips; freeHud frees the strips (the view
     // holds the sprites).
