@@ -190,6 +190,35 @@ void blinker(const std::string& name, int w, int h, bool rimOnly, Colour c) {
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
 }
 
+// Text in the keyboard's letters at twice their size (letters and spaces).
+void letters(Picture& p, int x, int y, const std::string& text, Colour ink) {
+    for (char c : text) {
+        if (c != ' ') {
+            const char* g = glyph(c);
+            for (int gy = 0; gy < 5; ++gy)
+                for (int gx = 0; gx < 3; ++gx)
+                    if (g[gy * 3 + gx] == '1')
+                        for (int d = 0; d < 4; ++d) set(p, x + 2 * gx + d % 2, y + 2 * gy + d / 2, ink);
+        }
+        x += 8;
+    }
+}
+
+// The list pages' header: a dark band across the top behind the title and
+// the calendar line.
+void headerBand() {
+    Picture p = blank(240, 50, KEY);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 240; ++x) set(p, x, y, y == 49 ? Colour{90, 130, 210, 255} : Colour{8, 12, 40, 255});
+    save("menu/back2", p, "DefFlags = TRANS_COLOR\n");
+}
+
+void title(const std::string& name, const std::string& text) {
+    Picture p = blank(static_cast<int>(text.size()) * 8, 10, KEY);
+    letters(p, 0, 0, text, Colour{255, 210, 70, 255});
+    save("menu/" + name, p, "DefFlags = TRANS_COLOR\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +240,10 @@ int main(int argc, char** argv) {
     arrow("arrow_up", true);
     arrow("arrow_down", false);
     keyboard();
+    headerBand();
+    title("tit_practice", "PRACTICE");
+    title("tit_ttrial", "TIME TRIAL");
+    title("tit_career", "CAREER");
     markedButton("button_ren", 26, 18, glyph('R'));
     markedButton("button_del", 26, 18, glyph('X'));
     markedButton("button_yes", 60, 22, glyph('Y'));

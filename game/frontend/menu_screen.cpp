@@ -17,17 +17,10 @@
 
 namespace {
 
-const char* const SEASON_NAMES[SEASON_COUNT] = {"Spring", "Summer", "Autumn", "Winter"};
-
 const char16_t* const FOCUS_SPRITES[CUT_HIGHLIGHTS] = {
     u"menu\\focus_button.spr", u"menu\\focus_long.spr", u"menu\\focus_check.spr",
     u"menu\\focus_slider.spr", u"menu\\focus_slider2.spr",
 };
-
-// A season index from a profile or a save game may be anything.
-const char* seasonName(int32_t season) {
-    return season >= 0 && season < SEASON_COUNT ? SEASON_NAMES[season] : "";
-}
 
 bool raceInRange(int32_t race) { return race >= 1 && race <= RACE_COUNT; }
 bool shipInRange(int32_t ship) { return ship >= 1 && ship <= SHIP_COUNT; }
@@ -186,6 +179,7 @@ void MenuScreen::leave() {
     // The script's objects take their sprites out of the view, so they go
     // before the view does.
     if (headerView) headerView->clear();
+    headerBackground = headerTitle = headerNameLine = headerDateLine = nullptr;
     clearScript();
     document.sections.clear();
     document.symbols.clear();
@@ -243,24 +237,13 @@ void MenuScreen::loadFocusSprites() {
     clearFocus();
 }
 
-void MenuScreen::showCareerName() {
-    GameManager& g = gameManager;
-    const CareerProfile& profile = g.activeCareer();
-    int32_t money = profile.money;
-    if (g.gameKind == GAME_CAREER && g.page == PAGE_SHIPS) money -= entryFee(g.currentTrack);
-    char amount[24], text[NAME_SIZE + 32];
-    formatMoney(amount, money);
-    std::snprintf(text, sizeof text, "%s (%s)", profile.name, amount);
-    setObjectText("CAREERNAME", text, g.page == PAGE_MAIN ? -1 : 0xFF, font2);
-}
-
 void MenuScreen::showCareerData() {
     GameManager& g = gameManager;
     const CareerProfile& profile = g.activeCareer();
     showCareerName();
     if (CutObject* name = findObject("CAREERNAME"))
         if (name->textSprite) name->textSprite->addFlags(GRAB_CENTER);
-    setDateField("CAREERDATE", profile.year, profile.season);
+    setDateField("CAREERDATE", profile.year, profile.season, font);
     char money[24], text[48];
     formatMoney(money, entryFee(g.careerTrack));
     std::snprintf(text, sizeof text, "Entry: %s", money);
@@ -277,12 +260,6 @@ void MenuScreen::setMoneyField(const char* objectName, int32_t amount) {
     char text[24];
     formatMoney(text, amount);
     setObjectText(objectName, text, -1, fieldFont);
-}
-
-void MenuScreen::setDateField(const char* objectName, int32_t year, int32_t season) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d %s", static_cast<int>(year), seasonName(season));
-    setObjectText(objectName, text, -1, font);
 }
 
 void MenuScreen::setCountField(const char* objectName, int32_t year, int32_t season, Font* givenFont) {
@@ -403,6 +380,7 @@ bool MenuScreen::dispatchEvent() {
         g.currentShip = career ? g.careerShip : g.freeShip;
         g.setPage(PAGE_SHIPS);
         playMenuMusic();
+        if (g.previousPage == PAGE_OPTIONS) describeItem(7);
         insetTilt = insetTurn = insetTiltSpeed = insetTurnSpeed = 0;
         startScript(g.previousPage == PAGE_RACES ? "POPIN" : "FADEIN");
     } else if (takeEvent("CHAMPIONSHIP")) {
@@ -419,6 +397,7 @@ bool MenuScreen::dispatchEvent() {
         g.setPage(PAGE_OPTIONS);
     } else if (takeEvent("REDEFINE")) {
         g.setPage(PAGE_KEYS);
+        describeItem(0);
     } else if (takeEvent("RESULTS")) {
         g.setPage(PAGE_BEST_TIMES);
         textPage = 1;
@@ -438,6 +417,7 @@ bool MenuScreen::dispatchEvent() {
         }
         setObjectText("ACTUAL", g.pilotName, MENU_WHITE, nullptr);
     } else if (takeEvent("NOTSTARTED")) {
+        describeItem(-2);
         pageStarted = 0;
     } else if (takeEvent("SHIPSLIDERS")) {
         setObjectText("SLIDERSPEED", "Speed", -1, smallFont);
@@ -477,9 +457,12 @@ bool MenuScreen::dispatchEvent() {
                 if (o->textSprite) o->textSprite->addFlags(GRAB_CENTER);
     } else if (takeEvent("INIT3D")) {
     } else if (takeEvent("ENDBACKGROUND")) {
+        showHeader(-1);
     } else if (takeEvent("ENDTUBES")) {
     } else if (takeEvent("FREEDATA")) {
+        showRaceName();
     } else if (takeEvent("INITFREESLIDER")) {
+        showShipSliders();
     } else {
         return dispatchLaterEvents();
     }
@@ -648,9 +631,19 @@ void MenuScreen::onStarted() {
     };
     switch (g.page) {
         case PAGE_LOGIN: placeSideButtons(); break;
-        case PAGE_MAIN: focusTimes(g.mainMenuItem); break;
-        case PAGE_RACES: focusTimes(career ? profile.careerRaceRow : profile.freeRaceRow); break;
-        case PAGE_SHIPS: focusTimes(career ? profile.careerShipRow : profile.freeShipRow); break;
+        case PAGE_MAIN:
+            focusTimes(g.mainMenuItem);
+            describeItem(g.mainMenuItem);
+            break;
+        case PAGE_RACES:
+            showHeader(g.gameKind);
+            focusTimes(career ? profile.careerRaceRow : profile.freeRaceRow);
+            break;
+        case PAGE_SHIPS:
+            focusTimes(career ? profile.careerShipRow : profile.freeShipRow);
+            if (!headerBackground) showHeader(g.gameKind);
+            describeItem(g.currentShip);
+            break;
         case PAGE_BEST_TIMES: focusNext(); break;
         case PAGE_OPTIONS: focusTimes(13); break;
         case PAGE_HELP:
@@ -692,6 +685,12 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
     const CutObject* under = objectAt(x, y);
     playMenuSound(SOUND_CLICK);
     if (under && under->kind != CUT_KIND_SPRITE) playMenuSound(SOUND_CONFIRM);
+    if (penDownFocus != focus && focus >= 0 && (g.page == PAGE_MAIN || g.page == PAGE_SHIPS)) {
+        const CutObject* focused = objectAtIndex(focus);
+        int32_t item = 0;
+        if (!isOneOf(focused, "BUTTON", 6, &item) && std::strcmp(focused->name, "BUTTONSETTINGS") == 0) item = 7;
+        describeItem(item);
+    }
 
     if (hitTest("BUTTONBACK", x, y)) {
         backPressed();
@@ -963,14 +962,17 @@ void MenuScreen::showFocusedRow(const CutObject& focused) {
     if (g.page == PAGE_MAIN) {
         if (isOneOf(&focused, "BUTTON", 6, &k)) selectedRow = k;
         else if (settingsButton) selectedRow = 7;
+        if (k > 0 || settingsButton) describeItem(selectedRow);
     } else if (g.page == PAGE_RACES) {
         if (isOneOf(&focused, "BUTTON", MENU_CAREER_ROWS, &k) && (career || listOffset + k <= RACE_COUNT)) {
             if (career) g.currentTrack = g.careerTrack = profile.careerTrack = careerRaceList[k - 1];
             else g.currentTrack = g.freeTrack = profile.freeTrack = listOffset + k;
             selectedRow = k;
+            describeItem(g.currentTrack - 1);
         } else if (settingsButton) {
             selectedRow = -1;
             insetTurn = -1024;
+            describeItem(7);
         }
     } else if (g.page == PAGE_SHIPS) {
         if (isOneOf(&focused, "BUTTON", SHIP_COUNT, &k)) {
@@ -978,9 +980,11 @@ void MenuScreen::showFocusedRow(const CutObject& focused) {
             g.currentShip = k;
             if (career) g.careerShip = profile.careerShip = k;
             else g.freeShip = profile.freeShip = k;
+            describeItem(k);
         } else if (settingsButton) {
             selectedRow = -1;
             insetTurn = -1024;
+            describeItem(7);
         }
     }
 }

@@ -41,6 +41,10 @@ struct CareerProfile;
 // from the right ("$_12.345"); negative amounts keep their sign after the
 // prefix. out holds at least 24 bytes.
 void formatMoney(char* out, int32_t amount);
+// A race time of 1/32 s ticks as MM:SS:hh (minutes wrap at the hour);
+// out holds RACE_TIME_TEXT_SIZE bytes.
+constexpr int32_t RACE_TIME_TEXT_SIZE = 9;
+void formatRaceTime(int32_t ticks, char* out);
 
 class MenuScreen : public CutScreen {
 public:
@@ -62,11 +66,26 @@ public:
     // Money of a named object as formatMoney writes it, in the field font.
     void setMoneyField(const char* objectName, int32_t amount);
     // The year and the season name ("2031 Spring").
-    void setDateField(const char* objectName, int32_t year, int32_t season);
+    void setDateField(const char* objectName, int32_t year, int32_t season, Font* givenFont);
+    // A race time as formatRaceTime writes it, white.
+    void setTimeField(const char* objectName, int32_t ticks, Font* givenFont);
     // a, "_/_" and b + 1 ("2031_/_1" for a slot in Spring 2031).
     void setCountField(const char* objectName, int32_t year, int32_t season, Font* givenFont);
-    // The pilot's name and money into "CAREERNAME".
-    void showCareerName();
+    // The pilot's name and money line: into "CAREERNAME", or widened into
+    // out (NAME_SIZE + 40 characters) when given; a shown header line is
+    // made again from it.
+    void showCareerName(char16_t* out = nullptr);
+    // The page header of game kind 0..2 (background, title, name line and,
+    // in career, the calendar); any other kind only removes it.
+    void showHeader(int32_t kind);
+    // The description line of a main-page item (1..7), a race (0-based
+    // index) or a ship (1..6) by page; anything else removes it.
+    void describeItem(int32_t item);
+    void showDescription(const char16_t* text);
+    // "RACENAME" and its record time in "RACETIME".
+    void showRaceName();
+    // The shown ship's three ratings and the career ship's rent.
+    void showShipSliders();
     // That line, the date and the entry, prize and rent lines of the career
     // pages.
     void showCareerData();
@@ -100,6 +119,10 @@ public:
     // --- fields, in this order
     Layer* layer = nullptr;
     SpriteView* headerView = nullptr;
+    Sprite* headerBackground = nullptr;
+    Sprite* headerTitle = nullptr;
+    Sprite* headerNameLine = nullptr;
+    Sprite* headerDateLine = nullptr;
     Font* smallFont = nullptr;  // owned
     Font* fieldFont = nullptr;  // the cut screen's second font
     Sprite* descriptionSprite = nullptr;
@@ -142,6 +165,7 @@ private:
     void showSlotName();
     void setSlotKinds(int32_t kind, bool activeToo);
     void placeSideButtons();
+    Sprite* headerLine(Font* lineFont, const char* text, int32_t x, int32_t y, uint32_t z, bool dim);
     // Applies key index to the slot name: letters and the space only while
     // the name's text is at most widthLimit pixels wide.
     void typeKey(int32_t index, int32_t widthLimit);
