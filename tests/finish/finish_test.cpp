@@ -442,4 +442,59 @@ TEST_F(FinishTest, DemoRaceDrivenToTheFinishIsRankedRecordedAndLeft) {
     expectNothingHeld();
 }
 
+TEST_F(FinishTest, FinishSequenceCountsCallsAndGivesItsLastCueOnce) {
+    GameManager& gm = gameManager;
+    enterRace();
+    startRace();
+    ASSERT_EQ(race->cuePending, 1);
+    finishWith({300, 200, 400, 250, 500});
+    gm.tickCounter = 700;
+    race->runFinishSequence();
+    EXPECT_EQ(race->standingsDone, 1);
+    EXPECT_EQ(race->finishTick, 700);
+    // Two calls in one tick (rivals still driven) count twice.
+    race->runFinishSequence();
+    EXPECT_EQ(race->resultTicks, 2);
+    EXPECT_EQ(race->finishTick, 700);
+    for (int32_t k = 0; k < 3; ++k) {
+        finishCalls(1);
+        EXPECT_GE(race->cueVariant, 0);
+        EXPECT_LT(race->cueVariant, 2) << "the player is not first";
+    }
+    gm.tickCounter = 700 + 89;
+    race->runFinishSequence();
+    EXPECT_EQ(race->cuePending, 1);
+    finishCalls(1);
+    EXPECT_EQ(race->cuePending, 0);
+    // Outside career no message comes, however long the table stays.
+    finishCalls(200);
+    EXPECT_EQ(race->prizeTick, 0);
+    EXPECT_EQ(race->panelSprites[3], nullptr);
+}
+
+TEST_F(FinishTest, LeavingACareerRaceEarlyShowsTheMessagesEndState) {
+    GameManager& gm = gameManager;
+    gm.gameKind = GAME_CAREER;
+    for (RaceCost& cost : gm.careerCosts) cost = {1000, 5000};
+    enterRace();
+    startRace();
+    finishWith({100, 200, 300, 400, 500});
+    finishCalls(30);
+    ASSERT_NE(race->tableCells[3][0].digits, nullptr);
+    EXPECT_EQ(race->panelSprites[3], nullptr);
+    race->endRace();
+    ASSERT_NE(race->panelSprites[3], nullptr);
+    EXPECT_NE(race->panelSprites[2], nullptr);
+    EXPECT_EQ(race->careerAmount, 5000);
+    for (int32_t col : {0, 1, 2}) {
+        ASSERT_NE(race->tableCells[col][0].sprite, nullptr) << col;
+        EXPECT_EQ(race->tableCells[col][0].sprite->alpha, 0) << col;
+    }
+    EXPECT_EQ(race->tableCells[3][0].digits->alpha, 0);
+    EXPECT_EQ(race->panelSprites[1], nullptr) << "the sponsor line is gone";
+    EXPECT_EQ(gm.page, PAGE_RACES);
+    leaveRace();
+    expectNothingHeld();
+}
+
 }  // namespace
