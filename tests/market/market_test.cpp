@@ -60,7 +60,7 @@ TEST_F(MarketTest, EnterBuildsTheShowroomWithTheFirstShip) {
     EXPECT_EQ(market->shownIndex, 1);
     EXPECT_EQ(market->shownShip->model, 1);
     EXPECT_STREQ(market->shownShip->name, gameManager.shipData[0].name);
-    EXPECT_EQ(market->scene->head != nullptr, true);
+    EXPECT_NE(market->scene->head, nullptr);
     EXPECT_EQ(market->autoOrbit, 1);
     EXPECT_FLOAT_EQ(market->cameraDistance, -4.0f);
     // Panel, title, noise and nine labels; the page's items in their own view.
