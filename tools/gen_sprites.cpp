@@ -296,15 +296,24 @@ void raceTables() {
         writeText("ui/result_stripe.spr", "bmp = \"ui\\result_stripe.bmp\"\nDefFlags = GRAB_CENTER | ALPHA_LAYER\n");
     }
     {
-        const int fw = 7, fh = 9;
-        const char* frames = "0123456789:.";
+        // 3 x 5 figures in 4-pixel frames: the table's time columns stand
+        // 7 pixels apart with the strip's gap.
+        static const char* const small[12][5] = {
+            {"###", "# #", "# #", "# #", "###"}, {" # ", "## ", " # ", " # ", "###"},
+            {"###", "  #", "###", "#  ", "###"}, {"###", "  #", " ##", "  #", "###"},
+            {"# #", "# #", "###", "  #", "  #"}, {"###", "#  ", "###", "  #", "###"},
+            {"###", "#  ", "###", "# #", "###"}, {"###", "  #", "  #", " # ", " # "},
+            {"###", "# #", "###", "# #", "###"}, {"###", "# #", "###", "  #", "###"},
+            {"   ", " # ", "   ", " # ", "   "}, {"   ", "   ", "   ", "   ", " # "},
+        };
+        const int fw = 4, fh = 7;
         Canvas c(fw, fh * 12, KEY);
-        for (int i = 0; i < 12; ++i) {
-            const char t[2] = {frames[i], 0};
-            c.text(0, i * fh + 1, t, 1, Colour{230, 240, 255, 255}, Colour{20, 30, 80, 255});
-        }
+        for (int i = 0; i < 12; ++i)
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 3; ++x)
+                    if (small[i][y][x] == '#') c.set(x, i * fh + 1 + y, Colour{230, 240, 255, 255});
         writePicture("ui/num_small.bmp", paletted(c));
-        writeText("ui/num_small.spr", "bmp = \"ui\\num_small.bmp\"\nStripes = 9\nDefFlags = TRANS_COLOR | ALPHA_LAYER\n");
+        writeText("ui/num_small.spr", "bmp = \"ui\\num_small.bmp\"\nStripes = 7\nDefFlags = TRANS_COLOR | ALPHA_LAYER\n");
     }
     {
         const int s = 14;
@@ -322,9 +331,9 @@ void raceTables() {
     {
         Canvas c(240, 320, Colour{8, 12, 36, 255});
         c.text((240 - Canvas::textWidth("SETTINGS", 2)) / 2, 20, "SETTINGS", 2, white, shade);
-        const char* labels[] = {"MUSIC", "EFFECTS", "QUALITY"};
+        const char* labels[] = {"TUNES", "SOUNDS", "QUALITY"};  // letters of the block font
         for (int i = 0; i < 3; ++i) c.text(10, 62 + 30 * i, labels[i], 1, white, shade);
-        const char* checks[] = {"COCKPIT", "LARGE VIEW", "FILL", "TEXTURES", "TRAILS", "INVERT A", "INVERT B"};
+        const char* checks[] = {"INSIDE", "LARGE", "SOLID", "DETAIL", "TRAILS", "INPUT 1", "INPUT 2"};
         for (int i = 0; i < 7; ++i) c.text(68, 142 + 15 * i, checks[i], 1, white, shade);
         writePicture("menu/settings_bg.bmp", trueColour(c, 16));
         writeText("menu/settings_bg.spr", "bmp = \"menu\\settings_bg.bmp\"\n");
