@@ -138,7 +138,20 @@ const char* glyph(char c) {
     if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
     if (c == '<') return "001010100010001";
     if (c == '.') return "000000000000010";
-    return "000000000000111";  // the space key shows a bar
+    if (c == '_') return "000000000000111";  // the space key shows a bar
+    return "000000000000000";
+}
+
+// Text in the keyboard's letters at twice their size ('_' is a bar).
+void letters(Picture& p, int x, int y, const std::string& text, Colour ink) {
+    for (char c : text) {
+        const char* g = glyph(c);
+        for (int gy = 0; gy < 5; ++gy)
+            for (int gx = 0; gx < 3; ++gx)
+                if (g[gy * 3 + gx] == '1')
+                    for (int d = 0; d < 4; ++d) set(p, x + 2 * gx + d % 2, y + 2 * gy + d / 2, ink);
+        x += 8;
+    }
 }
 
 // The name keyboard: three rows of 24-pixel cells, the middle row set in
@@ -154,28 +167,20 @@ void keyboard() {
             for (int y = 1; y < 23; ++y)
                 for (int x = 1; x < 23; ++x)
                     set(p, cx + x, cy + y, (x == 1 || y == 1 || x == 22 || y == 22) ? rim : face);
-            const char* g = glyph(rows[r][k]);
-            for (int gy = 0; gy < 5; ++gy)
-                for (int gx = 0; gx < 3; ++gx)
-                    if (g[gy * 3 + gx] == '1')
-                        for (int d = 0; d < 4; ++d) set(p, cx + 9 + 2 * gx + d % 2, cy + 7 + 2 * gy + d / 2, ink);
+            letters(p, cx + 9, cy + 7, std::string(1, rows[r][k] == ' ' ? '_' : rows[r][k]), ink);
         }
     }
     save("menu/keyboard", p, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
 }
 
 // A plain bar of two frames, frame 1 the lit one; a mark in its middle.
-void markedButton(const std::string& name, int w, int h, const char* mark) {
+void markedButton(const std::string& name, int w, int h, char mark) {
     const Colour face[2] = {{50, 60, 110, 255}, {230, 170, 40, 255}};
     Picture p = blank(w, 2 * h, KEY);
     for (int f = 0; f < 2; ++f) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) set(p, x, f * h + y, face[f]);
-        for (int gy = 0; gy < 5; ++gy)
-            for (int gx = 0; gx < 3; ++gx)
-                if (mark[gy * 3 + gx] == '1')
-                    for (int d = 0; d < 4; ++d)
-                        set(p, w / 2 - 3 + 2 * gx + d % 2, f * h + h / 2 - 5 + 2 * gy + d / 2, Colour{255, 255, 255, 255});
+        letters(p, w / 2 - 3, f * h + h / 2 - 5, std::string(1, mark), Colour{255, 255, 255, 255});
     }
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
 }
@@ -188,20 +193,6 @@ void blinker(const std::string& name, int w, int h, bool rimOnly, Colour c) {
         for (int x = 0; x < w; ++x)
             if (!rimOnly || x < 2 || y < 2 || x >= w - 2 || y >= h - 2) set(p, x, h + y, c);
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
-}
-
-// Text in the keyboard's letters at twice their size (letters and spaces).
-void letters(Picture& p, int x, int y, const std::string& text, Colour ink) {
-    for (char c : text) {
-        if (c != ' ') {
-            const char* g = glyph(c);
-            for (int gy = 0; gy < 5; ++gy)
-                for (int gx = 0; gx < 3; ++gx)
-                    if (g[gy * 3 + gx] == '1')
-                        for (int d = 0; d < 4; ++d) set(p, x + 2 * gx + d % 2, y + 2 * gy + d / 2, ink);
-        }
-        x += 8;
-    }
 }
 
 // The list pages' header: a dark band across the top behind the title and
@@ -244,10 +235,10 @@ int main(int argc, char** argv) {
     title("tit_practice", "PRACTICE");
     title("tit_ttrial", "TIME TRIAL");
     title("tit_career", "CAREER");
-    markedButton("button_ren", 26, 18, glyph('R'));
-    markedButton("button_del", 26, 18, glyph('X'));
-    markedButton("button_yes", 60, 22, glyph('Y'));
-    markedButton("button_no", 60, 22, glyph('N'));
+    markedButton("button_ren", 26, 18, 'R');
+    markedButton("button_del", 26, 18, 'X');
+    markedButton("button_yes", 60, 22, 'Y');
+    markedButton("button_no", 60, 22, 'N');
     blinker("char_select", 28, 26, true, Colour{255, 210, 70, 255});
     // The field a name is typed into: as wide as the keys may fill.
     {

@@ -854,7 +854,7 @@ void MenuScreen::startRow(int32_t k, const char* soundFile) {
         narrowToWide(wide, soundFile);
         g.soundManager->playEffect(wide, 256, -1, 0);
     }
-    char name[16];
+    char name[24];
     numbered(name, sizeof name, "ONBUTTON", k, "");
     startScript(name);
 }
