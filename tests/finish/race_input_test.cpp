@@ -4,6 +4,8 @@
 // overlay's check boxes and sliders.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/frame/keys.h"
 #include "engine/gfx2d/sprite.h"
 #include "tests/race/race_fixture.h"
@@ -215,6 +217,44 @@ TEST_F(RaceInputTest, OptionsOverlayChangesOptionsWhileTheRaceIsFrozen) {
     EXPECT_GT(gm.tickCounter, t);
     leaveRace();
     expectNothingHeld();
+}
+
+TEST_F(RaceInputTest, EachCheckBoxSetsItsOption) {
+    GameManager& gm = gameManager;
+    gm.trailsOption = 0;
+    gm.smallView = 0;
+    gm.textureOption = 0;
+    gm.invertKeysA = gm.invertKeysB = 0;
+    gm.activeCareer().cockpitView = 0;
+    enterRace();
+    startRace();
+    race->openOptions();
+    struct Case {
+        int32_t box;
+        int32_t y;
+        std::function<int32_t()> option;
+        int32_t before, after;
+    };
+    const Case cases[] = {
+        {1, 140, [&] { return gm.activeCareer().cockpitView * 10 + race->cockpitView; }, 0, 11},
+        {2, 155, [&] { return gm.smallView * 10 + race->smallView; }, 0, 11},
+        {4, 185, [&] { return gm.textureOption; }, 0, 1},
+        {5, 200, [&] { return gm.trailsOption * 10 + player()->flamesOn; }, 0, 11},
+        {7, 230, [&] { return gm.invertKeysB; }, 0, 1},
+        {6, 215, [&] { return gm.invertKeysA * 10 + gm.invertKeysB; }, 0, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        if (c.box == 6) gm.invertKeysB = 0;
+        EXPECT_EQ(c.option(), c.before);
+        gm.saveNeeded = 0;
+        tap(52, c.y + 2);
+        EXPECT_EQ(c.option(), c.after);
+        EXPECT_EQ(gm.saveNeeded, 1);
+        EXPECT_EQ(race->optionsOpen, 1) << "still open";
+    }
+    race->closeOptions();
+    EXPECT_EQ(race->optionsOpen, 0);
 }
 
 }  // namespace
