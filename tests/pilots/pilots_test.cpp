@@ -351,4 +351,41 @@ TEST_F(PilotPage, ASlotNumberOutOfRangeChangesNoName) {
     }
 }
 
+
+TEST_F(PilotPage, TheKeysLeaveTheSideButtonsByRightPenOrThePauseKey) {
+    namePilots();
+    press(KEY_LEFT);
+    ASSERT_EQ(m->deleteState, -1);
+    press(KEY_RIGHT);
+    EXPECT_EQ(m->deleteState, 0);
+    EXPECT_EQ(frameOf("BUTTONREN"), 0);
+    ASSERT_GE(m->focus, 0);
+    EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
+    EXPECT_EQ(m->findObject("BUTTON3")->kind, CUT_KIND_BUTTON);
+
+    // A tap on a slot brings the keys back to the list as well.
+    press(KEY_LEFT);
+    ASSERT_EQ(m->findObject("BUTTON3")->kind, CUT_KIND_SPRITE);
+    const CutObject* third = m->findObject("BUTTON3");
+    tap(third->sprite->x + 20, third->sprite->y + 10);
+    EXPECT_EQ(m->deleteState, 0);
+    EXPECT_EQ(m->findObject("BUTTON3")->kind, CUT_KIND_BUTTON);
+    EXPECT_EQ(frameOf("BUTTONREN"), 0);
+    EXPECT_EQ(frameOf("BUTTONDEL"), 0);
+
+    // The lit rename button opens the keyboard; the pause key, with the
+    // pilot's pause binding unset, chooses the named slot once it is closed.
+    press(KEY_LEFT);
+    press(KEY_ACTION);
+    ticks(2);
+    EXPECT_EQ(m->keyboardOpen, 1);
+    m->keyIndex = keyOf('.');
+    press(KEY_ACTION);
+    ASSERT_EQ(m->keyboardOpen, 0);
+    gameManager.activeCareer().keys[5] = -1;
+    press(KEY_APP4);
+    EXPECT_EQ(m->deleteState, 1);
+    EXPECT_TRUE(runs("ONBUTTONNEXT"));
+}
+
 }  // namespace
