@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/wrap.h"
 #include "engine/menu/menu_event.h"
 
 class Font;
@@ -12,14 +13,6 @@ class MenuPage;
 class Sprite;
 class SpriteView;
 
-// Layout sums wrap around instead of overflowing: positions and sizes come
-// straight from the page file, so any value must give some position.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // Values of MenuItem::align.
 constexpr int32_t ALIGN_LEFT = 1;

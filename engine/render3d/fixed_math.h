@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/foundation/wrap.h"
+
 struct Vec3 {
     int32_t x, y, z;
 };
@@ -45,13 +47,6 @@ inline int32_t mul16(int32_t a, int32_t b) {
 }
 inline int32_t mul30(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 30);
-}
-// 32-bit wrapping sum.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 void rotateVec(Vec3& v, const Mat3& m);            // v = M v

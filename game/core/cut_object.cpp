@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/foundation/heap.h"
+#include "engine/foundation/wrap.h"
 #include "engine/foundation/script_document.h"
 #include "engine/foundation/strings.h"
 #include "engine/foundation/zip_archive.h"
@@ -53,10 +54,6 @@ int32_t frameNumber(const char* text) {
         }
     }
     return static_cast<int32_t>(negative ? -v : v);
-}
-
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 }  // namespace

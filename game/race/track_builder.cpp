@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/wrap.h"
 #include "engine/render3d/mesh.h"
 #include "engine/render3d/model_slot.h"
 #include "engine/render3d/object3d.h"
@@ -92,10 +93,6 @@ void moveAlongTravel(Vec3L& position, int32_t travelDir, int32_t halfSegment) {
         case TUBE_NEG_X: addWrapped(position.x, -static_cast<int64_t>(halfSegment)); break;
         default: break;
     }
-}
-
-int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 void setAllLevels(Object3D* object, const char* model, const char* material) {

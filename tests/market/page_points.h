@@ -1,5 +1,4 @@
-// Where a page item lies, kept in a file of its own: the menu item header
-// and the 3D math header both declare wrapping sums.
+// Where a page item lies, for tests that tap the market's buttons.
 #pragma once
 
 #include <cstdint>
