@@ -163,6 +163,8 @@ void MenuScreen::loadPageFile() {
         case PAGE_CHANGE_PILOT: file = "menu\\changepilot.cut"; break;
         case PAGE_OPTIONS: file = "menu\\options.cut"; break;
         case PAGE_CREDITS: file = "menu\\credits.cut"; break;
+        case PAGE_HELP: file = "menu\\help.cut"; break;
+        case PAGE_BEST_TIMES: file = "menu\\results.cut"; break;
         default: break;
     }
     if (file) loadFileNarrow(file);
@@ -187,6 +189,7 @@ void MenuScreen::leave() {
     redefineHighlight = nullptr;
     cursorSprite = nullptr;
     keyHighlight = nullptr;
+    forgetBestTimes();
     fieldFont = nullptr;
     delete smallFont;
     smallFont = nullptr;
@@ -351,6 +354,7 @@ bool MenuScreen::dispatchEvent() {
     const bool career = g.gameKind == GAME_CAREER;
     char name[24];
 
+    if (const int32_t help = dispatchHelpEvents()) return help > 0;
     if (takeEvent("LOGIN")) {
         g.setPage(PAGE_LOGIN);
         playMenuMusic();
@@ -405,7 +409,6 @@ bool MenuScreen::dispatchEvent() {
         g.setPage(PAGE_HELP);
         currentItem = 0;
         textPage = 0;
-    } else if (takeEvent("HELPTITLE")) {
     } else if (takeEvent("CREDITS")) {
         g.setPage(PAGE_CREDITS);
     } else if (takeEvent("CHANGEPILOTDATA")) {

@@ -46,6 +46,17 @@ void formatMoney(char* out, int32_t amount);
 constexpr int32_t RACE_TIME_TEXT_SIZE = 9;
 void formatRaceTime(int32_t ticks, char* out);
 
+// The help page's topics; each function answers null or 0 for a topic
+// outside 0..HELP_TOPIC_COUNT - 1 or a page outside 1..its page count.
+constexpr int32_t HELP_TOPIC_COUNT = 6;
+const char* helpListTitle(int32_t topic);
+const char* helpHeading(int32_t topic);
+int32_t helpTopicPageCount(int32_t topic);
+const char* helpPageText(int32_t topic, int32_t page);
+// The best-time page: twelve races a page, three texts and a logo a row.
+constexpr int32_t BEST_TIME_ROWS = 12;
+int32_t bestTimeRowY(int32_t row);
+
 class MenuScreen : public CutScreen {
 public:
     MenuScreen(Display* display, const char* name);
@@ -92,6 +103,18 @@ public:
     // The six rows of the race list from listOffset on; rows past the last
     // race are emptied and take no focus.
     void fillTrackList();
+
+    // The help text page into "HELPTEXTBG" and its counter into "PAGE".
+    void showHelpPage(const char* text);
+    // The rows of races 1..12 (firstPage 1) or 13..24 (0) and the counter.
+    void showBestTimes(int32_t firstPage);
+    // Takes the rows out of the view; forget only drops the pointers, for
+    // when the view has gone with them.
+    void removeBestTimes();
+    void forgetBestTimes();
+    // The help and best-time events: 0 when the event is not one of them,
+    // -1 when the handler ended the tick, else 1.
+    int32_t dispatchHelpEvents();
 
     // The pilot-slot page (its own file): keys, the name keyboard, the
     // slot's confirmation and deletion.
@@ -151,6 +174,11 @@ public:
     int32_t shownShipNumber = 1;
     int32_t textPage = 0;
     int32_t prevLabelShown = 0;
+    int32_t helpPageCount = 0;
+    // Names, holders and times of the shown best-time rows; the fourth
+    // group stays empty.
+    Sprite* bestTimeTexts[4 * BEST_TIME_ROWS] = {};
+    Sprite* bestTimeLogos[BEST_TIME_ROWS] = {};
     int32_t insetTilt = 0, insetTurn = 0, insetTiltSpeed = 0, insetTurnSpeed = 8;
     int32_t menuTicks = 0;
 
