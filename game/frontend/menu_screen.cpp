@@ -708,6 +708,13 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
     if (g.page == PAGE_OPTIONS) storeOption(x, y);
     if (g.page == PAGE_RACES && onRaceListPress(x, y, confirming)) return 1;
     if (g.page == PAGE_SHIPS && onShipListPress(x, y, confirming)) return 1;
+    if (g.page == PAGE_HELP) {
+        for (int32_t k = 1; k <= HELP_TOPIC_COUNT; ++k) {
+            char topic[16];
+            numbered(topic, sizeof topic, "BUTTON", k, "");
+            if (hitTest(topic, x, y)) currentItem = k - 1;
+        }
+    }
 
     if (openFileAt(x, y)) {
         if (std::strcmp(fileName, "MENU\\MAIN.CUT") == 0) g.setPage(PAGE_MAIN);

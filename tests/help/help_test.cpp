@@ -326,4 +326,58 @@ TEST_F(BestTimes, PagesAlternateAndBackLeavesFromTheFirst) {
     for (Sprite* s : m->bestTimeLogos) EXPECT_EQ(s, nullptr);
 }
 
+// The game's own two pages, played from their scripts and driven by pen.
+class RealPages : public BestTimes {
+protected:
+    void open(const char* file, int32_t page) {
+        gameManager.page = page;
+        m->loadFileNarrow(file);
+        ticks(20);
+        ASSERT_TRUE(m->pageStarted);
+    }
+    void press(const char* object) {
+        const CutObject* o = m->findObject(object);
+        ASSERT_TRUE(o && o->sprite) << object;
+        tap(o->sprite->x + o->sprite->frameWidth / 2, o->sprite->y + o->sprite->frameHeight / 2);
+        ticks(12);
+    }
+};
+
+TEST_F(RealPages, HelpTopicPickedByPenAndWalkedWithNext) {
+    m->textPage = 0;
+    open("menu\\help.cut", PAGE_HELP);
+    EXPECT_TRUE(shows("BUTTON3", m->smallFont, "QZA Races"));
+    EXPECT_TRUE(shows("BUTTON6", m->smallFont, "Hints"));
+    press("BUTTON3");
+    EXPECT_EQ(m->currentItem, 2);
+    EXPECT_EQ(m->findObject("BUTTON1"), nullptr);  // the list made way for the text
+    EXPECT_TRUE(shows("HELPTITLE", m->font, "QZA Races"));
+    for (int32_t page = 1; page <= 5; ++page) {
+        ASSERT_EQ(m->textPage, page);
+        EXPECT_TRUE(isField(m->findObject("HELPTEXTBG")->textSprite, helpPageText(2, page))) << page;
+        char counter[48];
+        std::snprintf(counter, sizeof counter, "Page %d_/_5", page);
+        EXPECT_TRUE(shows("PAGE", m->smallFont, counter));
+        EXPECT_TRUE(shows("BUTTONBACK", m->font, "Prev"));
+        press("BUTTONNEXT");
+    }
+    EXPECT_EQ(m->textPage, 0);
+    EXPECT_EQ(m->findObject("HELPTEXTBG"), nullptr);
+    EXPECT_TRUE(shows("BUTTON1", m->smallFont, "Introduction"));
+    EXPECT_TRUE(shows("BUTTONBACK", m->font, "Back"));
+    EXPECT_EQ(m->focus, m->indexOfObject("BUTTON3"));
+}
+
+TEST_F(RealPages, BestTimesTurnWithNext) {
+    m->textPage = 1;
+    open("menu\\results.cut", PAGE_BEST_TIMES);
+    expectRows(1);
+    EXPECT_TRUE(shows("PAGE", m->smallFont, "Page 1_/_2"));
+    press("BUTTONNEXT");
+    expectRows(13);
+    EXPECT_TRUE(shows("PAGE", m->smallFont, "Page 2_/_2"));
+    press("BUTTONNEXT");
+    expectRows(1);
+}
+
 }  // namespace
