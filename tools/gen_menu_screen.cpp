@@ -14,29 +14,14 @@ namespace {
 
 using bmpwriter::Colour;
 using bmpwriter::Picture;
+using bmpwriter::mixOpaque;
+using bmpwriter::plot;
+using bmpwriter::solidPicture;
 
 const Colour KEY{0xFF, 0x00, 0xFF, 255};  // decodes to the colour key
 
 std::string outDir;
 int failures = 0;
-
-Picture blank(int w, int h, Colour fill) {
-    Picture p;
-    p.width = w;
-    p.height = h;
-    p.bitsPerPixel = 24;
-    p.pixels.assign(static_cast<size_t>(w * h), fill);
-    return p;
-}
-
-void set(Picture& p, int x, int y, Colour c) {
-    if (x >= 0 && y >= 0 && x < p.width && y < p.height) p.pixels[static_cast<size_t>(y * p.width + x)] = c;
-}
-
-Colour mix(Colour a, Colour b, double t) {
-    auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
-    return Colour{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
-}
 
 void save(const std::string& base, const Picture& p, const std::string& spr) {
     std::string bmp = base + ".bmp";
@@ -53,23 +38,23 @@ void save(const std::string& base, const Picture& p, const std::string& spr) {
 void backdrop() {
     const int W = 240, H = 320;
     const Colour top{6, 10, 34, 255}, bottom{30, 12, 60, 255}, ring{70, 120, 190, 255};
-    Picture p = blank(W, H, top);
+    Picture p = solidPicture(W, H, top);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            Colour c = mix(top, bottom, static_cast<double>(y) / (H - 1));
+            Colour c = mixOpaque(top, bottom, static_cast<double>(y) / (H - 1));
             const double d = std::hypot(x - 120.0, (y - 250.0) * 1.3);
             for (int i = 0; i < 9; ++i) {
                 const double r = 210.0 * std::pow(0.72, i);
-                if (std::fabs(d - r) < 1.2) c = mix(c, ring, 0.55 - i * 0.05);
+                if (std::fabs(d - r) < 1.2) c = mixOpaque(c, ring, 0.55 - i * 0.05);
             }
-            set(p, x, y, c);
+            plot(p, x, y, c);
         }
     save("menu/back", p, "; Menu page backdrop\n");
 }
 
 // A bevelled bar with rounded corners; frame 1 is the pressed look.
 void button(const std::string& name, int w, int h, Colour face) {
-    Picture p = blank(w, 2 * h, KEY);
+    Picture p = solidPicture(w, 2 * h, KEY);
     for (int f = 0; f < 2; ++f)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -81,18 +66,18 @@ void button(const std::string& name, int w, int h, Colour face) {
                          static_cast<uint8_t>(std::min(255.0, face.g * shade)),
                          static_cast<uint8_t>(std::min(255.0, face.b * shade)), 255};
                 if (y == 0 || y == h - 1 || x == 0 || x == w - 1) c = Colour{170, 200, 255, 255};
-                set(p, x, f * h + y, c);
+                plot(p, x, f * h + y, c);
             }
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
 }
 
 // A glowing rim of the widget's size, open inside.
 void focusFrame(const std::string& name, int w, int h) {
-    Picture p = blank(w, h, KEY);
+    Picture p = solidPicture(w, h, KEY);
     const Colour glow{255, 210, 70, 255};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) set(p, x, y, glow);
+            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) plot(p, x, y, glow);
     save("menu/" + name, p, "DefFlags = TRANS_COLOR\n");
 }
 
@@ -100,11 +85,11 @@ void focusFrame(const std::string& name, int w, int h) {
 // can fade out at the list's end.
 void arrow(const std::string& name, bool up) {
     const int w = 24, h = 16;
-    Picture p = blank(w, h, KEY);
+    Picture p = solidPicture(w, h, KEY);
     for (int y = 0; y < h; ++y) {
         const int row = up ? y : h - 1 - y;
         const int half = row * w / (2 * h);
-        for (int x = w / 2 - half; x <= w / 2 + half; ++x) set(p, x, y, Colour{255, 210, 70, 255});
+        for (int x = w / 2 - half; x <= w / 2 + half; ++x) plot(p, x, y, Colour{255, 210, 70, 255});
     }
     save("menu/" + name, p, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
 }
@@ -113,7 +98,7 @@ void arrow(const std::string& name, bool up) {
 // segments, so frame 0 is empty and the last one full.
 void steppedSlider(const std::string& name, int steps) {
     const int w = 100, fh = 12;
-    Picture p = blank(w, fh * steps, KEY);
+    Picture p = solidPicture(w, fh * steps, KEY);
     for (int f = 0; f < steps; ++f)
         for (int y = 2; y < fh - 2; ++y)
             for (int x = 0; x < w; ++x) {
@@ -121,7 +106,7 @@ void steppedSlider(const std::string& name, int steps) {
                 const bool gap = x % (w / (steps - 1)) < 2;
                 Colour c = Colour{30, 40, 80, 255};
                 if (!gap && segment < f) c = Colour{90, 220, 120, 255};
-                set(p, x, f * fh + y, c);
+                plot(p, x, f * fh + y, c);
             }
     save("menu/" + name, p, "Stripes = " + std::to_string(fh) + "\nDefFlags = TRANS_COLOR\n");
 }
@@ -149,7 +134,7 @@ void letters(Picture& p, int x, int y, const std::string& text, Colour ink) {
         for (int gy = 0; gy < 5; ++gy)
             for (int gx = 0; gx < 3; ++gx)
                 if (g[gy * 3 + gx] == '1')
-                    for (int d = 0; d < 4; ++d) set(p, x + 2 * gx + d % 2, y + 2 * gy + d / 2, ink);
+                    for (int d = 0; d < 4; ++d) plot(p, x + 2 * gx + d % 2, y + 2 * gy + d / 2, ink);
         x += 8;
     }
 }
@@ -159,14 +144,14 @@ void letters(Picture& p, int x, int y, const std::string& text, Colour ink) {
 void keyboard() {
     const char* rows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM <."};
     const Colour face{20, 30, 70, 255}, rim{90, 130, 210, 255}, ink{235, 240, 255, 255};
-    Picture p = blank(240, 72, KEY);
+    Picture p = solidPicture(240, 72, KEY);
     for (int r = 0; r < 3; ++r) {
         const int left = r == 1 ? 12 : 0;
         for (int k = 0; rows[r][k]; ++k) {
             const int cx = left + 24 * k, cy = 24 * r;
             for (int y = 1; y < 23; ++y)
                 for (int x = 1; x < 23; ++x)
-                    set(p, cx + x, cy + y, (x == 1 || y == 1 || x == 22 || y == 22) ? rim : face);
+                    plot(p, cx + x, cy + y, (x == 1 || y == 1 || x == 22 || y == 22) ? rim : face);
             letters(p, cx + 9, cy + 7, std::string(1, rows[r][k] == ' ' ? '_' : rows[r][k]), ink);
         }
     }
@@ -176,10 +161,10 @@ void keyboard() {
 // A plain bar of two frames, frame 1 the lit one; a mark in its middle.
 void markedButton(const std::string& name, int w, int h, char mark) {
     const Colour face[2] = {{50, 60, 110, 255}, {230, 170, 40, 255}};
-    Picture p = blank(w, 2 * h, KEY);
+    Picture p = solidPicture(w, 2 * h, KEY);
     for (int f = 0; f < 2; ++f) {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) set(p, x, f * h + y, face[f]);
+            for (int x = 0; x < w; ++x) plot(p, x, f * h + y, face[f]);
         letters(p, w / 2 - 3, f * h + h / 2 - 5, std::string(1, mark), Colour{255, 255, 255, 255});
     }
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
@@ -188,24 +173,24 @@ void markedButton(const std::string& name, int w, int h, char mark) {
 // Two frames of one picture: frame 0 see-through, frame 1 the shape, so
 // setting the frame switches it on and off.
 void blinker(const std::string& name, int w, int h, bool rimOnly, Colour c) {
-    Picture p = blank(w, 2 * h, KEY);
+    Picture p = solidPicture(w, 2 * h, KEY);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (!rimOnly || x < 2 || y < 2 || x >= w - 2 || y >= h - 2) set(p, x, h + y, c);
+            if (!rimOnly || x < 2 || y < 2 || x >= w - 2 || y >= h - 2) plot(p, x, h + y, c);
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
 }
 
 // The list pages' header: a dark band across the top behind the title and
 // the calendar line.
 void headerBand() {
-    Picture p = blank(240, 50, KEY);
+    Picture p = solidPicture(240, 50, KEY);
     for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 240; ++x) set(p, x, y, y == 49 ? Colour{90, 130, 210, 255} : Colour{8, 12, 40, 255});
+        for (int x = 0; x < 240; ++x) plot(p, x, y, y == 49 ? Colour{90, 130, 210, 255} : Colour{8, 12, 40, 255});
     save("menu/back2", p, "DefFlags = TRANS_COLOR\n");
 }
 
 void title(const std::string& name, const std::string& text) {
-    Picture p = blank(static_cast<int>(text.size()) * 8, 10, KEY);
+    Picture p = solidPicture(static_cast<int>(text.size()) * 8, 10, KEY);
     letters(p, 0, 0, text, Colour{255, 210, 70, 255});
     save("menu/" + name, p, "DefFlags = TRANS_COLOR\n");
 }
@@ -242,11 +227,11 @@ int main(int argc, char** argv) {
     blinker("char_select", 28, 26, true, Colour{255, 210, 70, 255});
     // The field a name is typed into: as wide as the keys may fill.
     {
-        Picture field = blank(94, 18, KEY);
-        for (int x = 0; x < 94; ++x) set(field, x, 17, Colour{90, 130, 210, 255});
+        Picture field = solidPicture(94, 18, KEY);
+        for (int x = 0; x < 94; ++x) plot(field, x, 17, Colour{90, 130, 210, 255});
         save("menu/charfield", field, "DefFlags = TRANS_COLOR | ALPHA_LAYER\n");
     }
     // The anchor of a page's plain texts: one see-through pixel.
-    save("menu/dot", blank(1, 1, KEY), "DefFlags = TRANS_COLOR\n");
+    save("menu/dot", solidPicture(1, 1, KEY), "DefFlags = TRANS_COLOR\n");
     return failures == 0 ? 0 : 1;
 }

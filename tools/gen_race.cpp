@@ -16,6 +16,9 @@ namespace {
 
 using bmpwriter::Colour;
 using bmpwriter::Picture;
+using bmpwriter::mixOpaque;
+using bmpwriter::plot;
+using bmpwriter::solidPicture;
 
 std::string outDir;
 int failures = 0;
@@ -37,11 +40,6 @@ void writePicture(const std::string& rel, const Picture& p) {
     }
 }
 
-Colour mix(Colour a, Colour b, double t) {
-    auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
-    return Colour{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
-}
-
 // A glowing disc on the colour key: `core` at the centre fading to `rim`.
 void glowSet(const std::string& base, Colour core, Colour rim) {
     for (int side : {64, 32, 16}) {
@@ -55,7 +53,7 @@ void glowSet(const std::string& base, Colour core, Colour rim) {
                 const double dx = (x + 0.5 - side / 2.0) / (side / 2.0), dy = (y + 0.5 - side / 2.0) / (side / 2.0);
                 const double r = std::sqrt(dx * dx + dy * dy);
                 if (r > 1.0) continue;
-                p.pixels[static_cast<size_t>(y) * side + x] = mix(core, rim, r);
+                p.pixels[static_cast<size_t>(y) * side + x] = mixOpaque(core, rim, r);
             }
         }
         const std::string name = base + "_" + std::to_string(side);
@@ -88,7 +86,7 @@ void countdown() {
                 for (int x = 0; x < W; ++x) {
                     const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / 12.0;
                     if (r > 1.0) continue;
-                    p.pixels[static_cast<size_t>(f * H + y) * W + x] = mix(Colour{255, 255, 255, 255}, lamps[f], r * 0.8 + 0.2);
+                    p.pixels[static_cast<size_t>(f * H + y) * W + x] = mixOpaque(Colour{255, 255, 255, 255}, lamps[f], r * 0.8 + 0.2);
                 }
         }
     }

@@ -1,5 +1,7 @@
 #include "tools/common/bmp_writer.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -114,6 +116,24 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool save(const std::string& path, const Picture& picture) {
     std::vector<uint8_t> bytes = encode(picture);
     return !bytes.empty() && writeFile(path, bytes);
+}
+
+Picture solidPicture(int32_t width, int32_t height, Colour fill, int bitsPerPixel) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bitsPerPixel = bitsPerPixel;
+    p.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    return p;
+}
+
+void plot(Picture& p, int32_t x, int32_t y, Colour c) {
+    if (x >= 0 && y >= 0 && x < p.width && y < p.height) p.pixels[static_cast<size_t>(y) * p.width + x] = c;
+}
+
+Colour mixOpaque(Colour a, Colour b, double t) {
+    auto m = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
+    return Colour{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
 }
 
 }  // namespace bmpwriter

@@ -43,6 +43,14 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // Encodes and writes in one go.
 bool save(const std::string& path, const Picture& picture);
 
+// Drawing helpers shared by the generators.
+// A picture of one colour.
+Picture solidPicture(int32_t width, int32_t height, Colour fill, int bitsPerPixel = 24);
+// Sets one pixel; points outside the picture are ignored.
+void plot(Picture& picture, int32_t x, int32_t y, Colour colour);
+// The opaque blend of two colours, t = 0 giving a and t = 1 giving b.
+Colour mixOpaque(Colour a, Colour b, double t);
+
 // Padding bytes after each row of the given width and depth.
 int32_t rowPadding(int32_t width, int bitsPerPixel);
 
