@@ -25,29 +25,18 @@
 #include "game/core/cut_screen.h"
 #include "platform/headless.h"
 #include "platform/os.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tools/common/bmp_writer.h"
 
 namespace {
 
-std::string folder;
-
-void writeBytes(const std::string& name, const void* data, size_t size) {
-    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
+using fuzzscratch::folder;
+using fuzzscratch::writeBytes;
 
 void writeText(const std::string& name, const char* text) { writeBytes(name, text, std::strlen(text)); }
 
 void setUp() {
-    char pattern[] = "/tmp/quillon_fuzz_cut_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    fuzzscratch::makeFolder("cut");
     bmpwriter::Picture p;
     p.width = 12;
     p.height = 16;

@@ -29,20 +29,13 @@
 #include "engine/menu/menu_page.h"
 #include "engine/menu/menu_page_set.h"
 #include "platform/headless.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tools/common/bmp_writer.h"
 
 namespace {
 
-std::string folder;
-
-void writeBytes(const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using fuzzscratch::folder;
+using fuzzscratch::writeBytes;
 
 void writePicture(const std::string& name, int32_t w, int32_t h, bool glyphs) {
     bmpwriter::Picture p;
@@ -61,13 +54,7 @@ void writePicture(const std::string& name, int32_t w, int32_t h, bool glyphs) {
 }
 
 void setUp() {
-    char pattern[] = "/tmp/quillon_fuzz_def_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    fuzzscratch::makeFolder("def");
     writePicture("a.bmp", 30, 20, false);
     writePicture("ruler.zbm", 50, 3, false);
     writePicture("s.bmp", 20, 36, false);

@@ -21,27 +21,16 @@
 #include "engine/gfx2d/sprite.h"
 #include "engine/gfx2d/sprite_definition.h"
 #include "platform/headless.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tools/common/bmp_writer.h"
 
 namespace {
 
-std::string folder;
-
-void writeBytes(const std::string& name, const void* data, size_t size) {
-    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
+using fuzzscratch::folder;
+using fuzzscratch::writeBytes;
 
 void setUp() {
-    char pattern[] = "/tmp/quillon_fuzz_spr_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    fuzzscratch::makeFolder("spr");
     for (int bits : {24, 32}) {
         bmpwriter::Picture p;
         p.width = 5;

@@ -25,18 +25,13 @@
 #include "engine/gfx2d/sprite.h"
 #include "engine/gfx2d/sprite_definition.h"
 #include "platform/headless.h"
+#include "fuzz/fuzz_scratch.h"
 #include "tools/common/bmp_writer.h"
 
 namespace {
 
-std::string folder;
-
-void writeBytes(const std::string& name, const std::string& bytes) {
-    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using fuzzscratch::folder;
+using fuzzscratch::writeBytes;
 
 // Glyphs of widths 1 to 6 with one or two key columns between them, some
 // with holes, the first pixel the key colour.
@@ -61,13 +56,7 @@ void writeStrip(const std::string& name, int bits, int frames) {
 }
 
 void setUp() {
-    char pattern[] = "/tmp/quillon_fuzz_text_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    fuzzscratch::makeFolder("text");
     writeStrip("plain", 24, 1);
     writeStrip("alpha", 32, 1);
     writeStrip("frames", 32, 2);
