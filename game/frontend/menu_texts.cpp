@@ -10,7 +10,10 @@
 #include "engine/gfx2d/sprite_definition.h"
 #include "engine/gfx2d/sprite_view.h"
 #include "game/core/game_manager.h"
+#include "game/frontend/menu_helpers.h"
 #include "game/frontend/menu_screen.h"
+
+using namespace menu;
 
 namespace {
 
@@ -167,4 +170,52 @@ void MenuScreen::showShipSliders() {
     formatMoney(money, g.careerShip >= 1 && g.careerShip <= SHIP_COUNT ? g.shipCosts[g.careerShip - 1].rent : 0);
     std::snprintf(text, sizeof text, "Rent: %s", money);
     setObjectText("CAREERRENT", text, -1, font2);
+}
+
+void formatMoney(char* out, int32_t amount) {
+    char digits[16];
+    const int64_t wide = amount;
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(wide < 0 ? -wide : wide));
+    const int32_t n = static_cast<int32_t>(std::strlen(digits));
+    int32_t o = 0;
+    out[o++] = '$';
+    out[o++] = '_';
+    if (wide < 0) out[o++] = '-';
+    for (int32_t i = 0; i < n; ++i) {
+        out[o++] = digits[i];
+        const int32_t behind = n - 1 - i;
+        if (behind > 0 && behind % 3 == 0) out[o++] = '.';
+    }
+    out[o] = 0;
+}
+
+void MenuScreen::showCareerData() {
+    GameManager& g = gameManager;
+    const CareerProfile& profile = g.activeCareer();
+    showCareerName();
+    if (CutObject* name = findObject("CAREERNAME"))
+        if (name->textSprite) name->textSprite->addFlags(GRAB_CENTER);
+    setDateField("CAREERDATE", profile.year, profile.season, font);
+    char money[24], text[48];
+    formatMoney(money, entryFee(g.careerTrack));
+    std::snprintf(text, sizeof text, "Entry: %s", money);
+    setObjectText("CAREERENTRY", text, -1, font2);
+    formatMoney(money, raceInRange(g.careerTrack) ? g.careerCosts[g.careerTrack - 1].prize : 0);
+    std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
+    setObjectText("CAREERPRIZE", text, -1, font2);
+    formatMoney(money, shipRent(g.careerShip));
+    std::snprintf(text, sizeof text, "Rent: %s", money);
+    setObjectText("CAREERRENT", text, -1, font2);
+}
+
+void MenuScreen::setMoneyField(const char* objectName, int32_t amount) {
+    char text[24];
+    formatMoney(text, amount);
+    setObjectText(objectName, text, -1, fieldFont);
+}
+
+void MenuScreen::setCountField(const char* objectName, int32_t year, int32_t season, Font* givenFont) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d_/_%d", static_cast<int>(year), static_cast<int>(season + 1));
+    setObjectText(objectName, text, -1, givenFont);
 }
