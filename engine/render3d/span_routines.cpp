@@ -528,7 +528,9 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
     const int32_t last = after > 0 ? blocks + (rest > 0 ? rest : 1) - 1 : -1;
     // w runs linearly along the span, so when both its ends lie in [128,
     // 2^31) so does every pixel's, and no lane needs the truncating steps.
-    const int64_t wEnd = int64_t{w0} + int64_t{width - 1} * static_cast<int32_t>(dw);
+    // The far end is pixel `width`, one past the last: the last block's
+    // look-ahead lands there.
+    const int64_t wEnd = int64_t{w0} + int64_t{width} * static_cast<int32_t>(dw);
     const bool check = w0 < 128 || wEnd < 128 || wEnd > INT32_MAX;
 
     // Point k is entry k + odd: up to 1 + 31 + 7 points, in batches of

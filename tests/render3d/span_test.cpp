@@ -185,9 +185,16 @@ void randomEnds(const Kind& kind, Rng& rng, int32_t* a) {
     const Kind kind = kindOf(name);
     const uint16_t mask = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
     const uint16_t tint = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
+    // The rows from a quick generator seeded once per span: some tests
+    // draw tens of thousands of spans.
     std::vector<uint16_t> colour(260), depth(260);
-    for (auto& c : colour) c = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
-    for (auto& d : depth) d = static_cast<uint16_t>(range(rng, 0, 0xFFFF));
+    uint32_t cells = static_cast<uint32_t>(rng());
+    for (size_t x = 0; x < colour.size(); ++x) {
+        cells = cells * 1664525u + 1013904223u;
+        colour[x] = static_cast<uint16_t>(cells >> 16);
+        cells = cells * 1664525u + 1013904223u;
+        depth[x] = static_cast<uint16_t>(cells >> 16);
+    }
     std::vector<uint16_t> wantColour = colour, wantDepth = depth;
     ditherRowParity = parity;
     modelSpan(kind, sideLog2(name), wantColour.data(), wantDepth.data(), texture.texels.data(), startColumn << 16, width,
@@ -270,14 +277,17 @@ TEST_F(SpanTest, PerspectiveSpansMatchAtEveryWidth) {
 
 // w at the edges of the reciprocal: below 128, where the 32-bit
 // truncation of its steps matters, zero and negative, and near 2^31; some
-// spans run from such a w to an ordinary one, and the last one's step
-// wraps w past 2^31 into negative values.
+// spans run from such a w to an ordinary one, and the last ones' steps
+// wrap w past 2^31 into negative values. In the very last, w steps by
+// 1000 a pixel and only the look-ahead one past the last pixel of a
+// 240-pixel span wraps.
 TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
     static const int32_t ends[][2] = {
         {100, 300},       {127, 129},        {1, 2000},
         {0, 5000},        {-5, 400},         {-70000, 70000},
         {0x7FFFFF00, 0x7FFFFFFF}, {0x40000000, 0x3FFFFFFF}, {0x7FFFFFFF, 128},
         {0x20000000, -0x20000000}, {0x7FFFFFF0, -0x7FFFFFF0},
+        {2147244147, static_cast<int32_t>(2147244147u + 240100u)},
     };
     eachPerspectiveRoutine(5, [](const SpanEntry& entry, const TestTexture& texture, Rng& rng) {
         for (const auto& end : ends) {
@@ -289,6 +299,29 @@ TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
             }
         }
     });
+}
+
+// The affine and tint routines run their vector blocks from the first
+// pixel on, so every width meets its own split into blocks and a tail, and
+// every start column its own dither parity and place in the row.
+TEST_F(SpanTest, AffineAndTintSpansMatchAtEveryWidthAndColumn) {
+    for (SpanVectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setSpanVectorLevel(level), level);
+        Rng rng(31);
+        for (const SpanEntry& entry : spanRoutineTable) {
+            if (entry.kind == SPAN_PERSP) continue;
+            const Kind kind = kindOf(entry.name);
+            TestTexture texture(sideLog2(entry.name));
+            for (int32_t width = 1; width <= 240; ++width) {
+                int32_t a[6];
+                randomEnds(kind, rng, a);
+                for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
+                    ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1,
+                                             a, rng));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SpanTest, VectorLevelIsCappedAtTheBest) {
