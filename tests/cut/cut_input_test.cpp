@@ -103,6 +103,31 @@ TEST_F(CutInput, PenPressesTheFirstButtonOverOtherWidgets) {
     EXPECT_EQ(frameOf("Ok"), 1);
 }
 
+TEST_F(CutInput, PenPressesTheFirstButtonEvenWhenWidgetsFollowIt) {
+    // Ok, then a check box and a second button over it: the first button in
+    // the list wins over everything after it.
+    play("[MAIN]\n"
+         "0 = START, SCRIPT, \"Button\"\n"
+         "0 = START, SCRIPT, \"Check\"\n"
+         "0 = START, SCRIPT, \"Button2\"\n"
+         "[Button]\n"
+         "0 = SET, BUTTON, \"t\\button.spr\", \"Ok\"\n"
+         "0 = SET, POS, 10, 10, 1\n"
+         "[Check]\n"
+         "0 = SET, CHECK, \"ui\\ui_check.spr\", \"Tick\"\n"
+         "0 = SET, POS, 20, 20, 5\n"
+         "[Button2]\n"
+         "0 = SET, BUTTON2, \"t\\button.spr\", \"Back\"\n"
+         "0 = SET, POS, 15, 15, 7\n");
+    makeHighlights();
+    ticks(1);
+    press(25, 25);
+    EXPECT_EQ(frameOf("Ok"), 1);
+    EXPECT_EQ(frameOf("Tick"), 0);
+    EXPECT_EQ(frameOf("Back"), 0);
+    EXPECT_EQ(screen->focus, screen->indexOfObject("Ok"));
+}
+
 TEST_F(CutInput, PenOnNonButtonsHandlesTheLastOneUnderIt) {
     // Check then marker: the marker, later, is handled; it is no widget, so
     // nothing changes and the focus stays.

@@ -87,11 +87,17 @@ TEST_F(GameSound, NumbersOutsideTheListPlayNothing) {
     GameManager& g = gameManager;
     ASSERT_NE(g.soundManager, nullptr);
     peak(4410);
-    for (int32_t index : {85, 99, 100, 5000, -1, INT32_MIN}) {
+    // A real sound and a real song just past the ends of the lists: only
+    // the counts keep them from playing.
+    ASSERT_LT(g.soundCount, SOUND_LIST_SIZE);
+    ASSERT_LT(g.musicCount, MUSIC_LIST_SIZE);
+    std::strcpy(g.soundFiles[g.soundCount], g.soundFiles[SOUND_CONFIRM]);
+    std::strcpy(g.musicFiles[g.musicCount], g.musicFiles[MUSIC_MENU]);
+    for (int32_t index : {g.soundCount, 99, 100, 5000, -1, INT32_MIN}) {
         g.playSound(index, 255, 20, 0);
         EXPECT_FALSE(snd::detail::channel(20).active) << index;
     }
-    for (int32_t index : {8, 40, -1}) {
+    for (int32_t index : {g.musicCount, 40, -1}) {
         g.playMusic(index, 255);
         EXPECT_EQ(g.soundManager->song, nullptr) << index;
     }

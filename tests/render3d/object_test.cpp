@@ -173,6 +173,35 @@ TEST_F(ObjectTest, BackFacesAndDoubleSidedFaces) {
     EXPECT_EQ(pixel(120, 90), RED);
 }
 
+TEST_F(ObjectTest, FaceExactlyEdgeOnToTheCameraIsABackFace) {
+    // The first three corners lie in the plane y = 0 through the camera, so
+    // the face's normal is square to the view ray; the fourth corner below
+    // them would cover pixels if the face were let through.
+    folder.put("models/fin.g3d",
+               modelOf({{{-1, 0, -1, 0, 0}, {-1, 0, 1, 0, 256}, {1, 0, 1, 256, 256}, {1, 1, -1, 256, 0}}}, "red.bmp"));
+    Object3D* o = object("fin.g3d", nullptr);
+    o->position = worldPoint(0, 0, 5);
+    const auto projectedCorners = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < renderer->vertexCount; ++i) n += renderer->vertexPool[i].projected & 1;
+        return n;
+    };
+    frameStart();
+    o->drawMeshOrder(renderer.get());
+    EXPECT_EQ(drawnPixels(), 0);
+    EXPECT_EQ(projectedCorners(), 0);
+    frameStart();
+    o->drawDepthSorted(renderer.get());
+    EXPECT_EQ(drawnPixels(), 0);
+    EXPECT_EQ(projectedCorners(), 0);
+    // Drawn both ways, the same face does show.
+    o->doubleSided = 1;
+    frameStart();
+    o->drawMeshOrder(renderer.get());
+    EXPECT_GT(drawnPixels(), 0);
+    EXPECT_EQ(projectedCorners(), 4);
+}
+
 TEST_F(ObjectTest, SortedFacesGoFarToNearKeepingMeshOrderForEqualDepths) {
     // A at depth 5 over the middle, B at depth 9 on the left, C at depth 5
     // on the right; each a solid quadrant colour of the texture.

@@ -283,6 +283,28 @@ TEST_F(ControlTest, ComputerDriverSteersTowardItsTargetOnABend) {
     EXPECT_EQ(ai.aiTarget.x, track[2].points[3].x);
 }
 
+// On a straight piece the driver aims at the piece's end, whatever point
+// it has reached: standing on points[1] does not move it on, 2.0 short of
+// the end does.
+TEST_F(ControlTest, ComputerDriverAimsAtTheEndOfAStraightPiece) {
+    struct Case {
+        double z;
+        int32_t index;
+    } cases[] = {{-5 + 10.0 / 3, 1}, {3.0, 2}};
+    for (const Case& c : cases) {
+        Ship& ai = racer({0, 0, c.z});
+        ai.isAi = 1;
+        ai.lastEntryDir = TUBE_POS_Z;
+        ai.waypointIndex = 1;
+        ai.aiTarget = track[0].points[1];
+        gameManager.tickCounter = ai.waypointTick = 5;
+        ai.controlByAi();
+        EXPECT_EQ(ai.waypointIndex, c.index) << c.z;
+        const Vec3L want = c.index == 1 ? track[0].points[3] : track[0].points[2];
+        EXPECT_EQ(ai.aiTarget.z, want.z) << c.z;
+    }
+}
+
 TEST_F(ControlTest, StuckComputerDriverJumpsToTheNextPiece) {
     Ship& ai = racer({0, 0, 1});
     ai.isAi = 1;

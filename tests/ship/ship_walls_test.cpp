@@ -150,6 +150,44 @@ TEST_F(WallTest, CircularHeadingResponseTurnsByTheAngleToThePath) {
     }
 }
 
+// The heading response belongs to the sides of an even or widening tube:
+// a contact at the top or bottom (the ship's y outside the band of 0.75 x
+// 2.5 around the piece's) or on a narrowing piece is only pushed back.
+TEST_F(WallTest, CircularHeadingResponseOnlyOnTheSidesOfATubeThatDoesNotNarrow) {
+    struct Case {
+        const char* where;
+        D3 offset;
+        float scaleIn, scaleOut;
+        bool turns;
+    } cases[] = {
+        {"side", {2.6, 0, 0}, 1.0f, 1.0f, true},
+        {"top", {0, -2.6, 0}, 1.0f, 1.0f, false},
+        {"bottom", {0, 2.6, 0}, 1.0f, 1.0f, false},
+        {"high side, inside the band", {1.8, -1.8, 0}, 1.0f, 1.0f, true},
+        {"high side, just outside the band", {1.9, -1.9, 0}, 1.0f, 1.0f, false},
+        {"low side, just outside the band", {-1.9, 1.9, 0}, 1.0f, 1.0f, false},
+        {"side of a narrowing tube", {2.6, 0, 0}, 1.0f, 0.9f, false},
+        {"side of a widening tube", {2.6, 0, 0}, 1.0f, 1.2f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TestTrack track({0, 0, 0}, TUBE_POS_Z);
+        Ship& ship = onStraight(track, 0, c.offset);
+        // Halfway along the piece the tube has its entry factor: R = 2.5.
+        ship.segment->speedScaleIn = c.scaleIn;
+        ship.segment->speedScaleOut = c.scaleOut;
+        ship.yaw = 500;
+        ship.rightVector = rightAt(ship, 1100);
+        ship.speed = 5;
+        EXPECT_EQ(ship.move(), c.turns ? HIT_WALL : HIT_NONE);
+        EXPECT_EQ(ship.yaw, c.turns ? 500 - 38 : 500);
+        EXPECT_EQ(ship.wallTimers[1], c.turns ? 10 : 0);
+        EXPECT_FLOAT_EQ(ship.speed, c.turns ? static_cast<float>(5 - 0.1) : 5.0f);
+        // Either way the ship ends on the wall.
+        EXPECT_NEAR(std::hypot(ship.position.x / 65536.0, ship.position.y / 65536.0), 2.5, 0.01);
+    }
+}
+
 TEST_F(WallTest, RollShakesOnlyOnTheFirstTickOfAContact) {
     TestTrack track({0, 0, 0}, TUBE_POS_Z);
     Ship& ship = onStraight(track, 0, {2.9, 0, 0});
@@ -231,10 +269,18 @@ TEST_F(WallTest, SquareAndDiamondTurnBackByAnEighthOfTheAngle) {
         EXPECT_TRUE(ship.roll == 4096 || ship.roll == -4096) << ship.roll;
         EXPECT_NEAR(ship.position.x / 65536.0, 2.5, 0.01);
         EXPECT_NEAR(ship.wallRatio, 2.6f / 2.5f, 0.01f);
-        // The next tick of the same contact keeps the roll; too slow, too.
+        // The next tick of the same contact keeps the roll, fast as it is.
         ship.roll = 7;
+        ship.speed = 20;
         ship.position.x = units(2.6);
-        ship.move();
+        EXPECT_EQ(ship.move(), HIT_WALL);
+        EXPECT_EQ(ship.lastHit, HIT_WALL);
+        EXPECT_EQ(ship.roll, 7);
+        // A first tick that leaves the ship at 10 or slower does not flip it.
+        ship.lastHit = ship.hit = HIT_NONE;
+        ship.speed = 14;  // 9.8 after the wall's share
+        ship.position.x = units(2.6);
+        EXPECT_EQ(ship.move(), HIT_WALL);
         EXPECT_EQ(ship.roll, 7);
     }
 }
