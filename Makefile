@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 30
 
 PACKAGES = cmake make g++ clang pkg-config libsdl2-dev zlib1g-dev libminizip-dev \
            libxmp-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev \
-           libclang-rt-14-dev libfreetype-dev fonts-dejavu-core
+           libclang-rt-14-dev libfreetype-dev fonts-dejavu-core espeak-ng
 
 .PHONY: deps build run test golden sanitize fuzz bench clean
 

@@ -1,7 +1,8 @@
 // Writes the sound files of the demo data: RIFF WAV effects and XM music
-// modules, every header field one by one, little-endian. Also holds the
-// synthesised demo set itself, so that the tests and the benchmark use the
-// very bytes that the generator puts into data.zip.
+// modules, every header field one by one, little-endian. Also names the
+// synthesised demo set itself (sound_effects.cpp, music_modules.cpp), so
+// that the tests and the benchmark use the very bytes that the generator
+// puts into data.zip.
 #pragma once
 
 #include <cstdint>
@@ -60,12 +61,16 @@ std::vector<uint8_t> xmFile(const XmSong& song);
 // its own pitch for note C-4.
 void tuneForRate(XmInstrument& instrument, double rate);
 
-// The demo set, by relative game name ("sounds\click.wav", ...).
+// The demo set, by relative game name ("sounds\click.wav", ...): the
+// synthesised effects and the music modules (the spoken lines are made
+// apart, by the speech synthesiser; see speech.h).
 struct NamedFile {
     std::string name;
     std::vector<uint8_t> bytes;
 };
 std::vector<NamedFile> demoEffects();
+std::vector<NamedFile> demoMusic();
+// The menu theme, the first of demoMusic.
 XmSong demoTheme();
 
 }  // namespace soundwriter
