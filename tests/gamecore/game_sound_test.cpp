@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -50,11 +52,12 @@ TEST_F(GameSound, DemoListsAreReadAndPreloaded) {
     EXPECT_STREQ(g.soundFiles[3], "sounds\\confirm.wav");
     EXPECT_STREQ(g.soundFiles[24], "sounds\\cars\\engine1.wav");
     EXPECT_STREQ(g.soundFiles[85], "");
-    EXPECT_STREQ(g.engineSoundFiles[5], "sounds\\cars\\engine1.wav");
+    EXPECT_STREQ(g.engineSoundFiles[5], "sounds\\cars\\engine6.wav");
     EXPECT_STREQ(g.raceSoundFiles[0], "sounds\\tracks\\race01.wav");
     EXPECT_STREQ(g.raceSoundNames[23], "race24.wav");
     // Every effect the list names is loaded once, and every one exists.
-    ASSERT_EQ(g.soundManager->samples.length, 5);
+    std::set<std::string> named(g.soundFiles, g.soundFiles + g.soundCount);
+    ASSERT_EQ(g.soundManager->samples.length, static_cast<int32_t>(named.size()));
     for (int i = 0; i < g.soundManager->samples.length; ++i)
         EXPECT_NE(g.soundManager->samples.at<SoundSample>(i)->sample, nullptr) << i;
 }

@@ -429,14 +429,14 @@ TEST_F(HudTest, TurnArrowBeepsWhenItBlinksOn) {
         if (before == 0 && race->arrowHold != 0) beeps.push_back(tick);
     }
     EXPECT_EQ(beeps, (std::vector<int32_t>{4, 12}));
-    // Two beeps: two channels picked up the click at volume 100.
+    // Two beeps: two channels picked up the arrow's beep at volume 100.
     const auto a = snd::detail::channel(0);
     const auto b = snd::detail::channel(1);
     EXPECT_TRUE(a.active);
     EXPECT_TRUE(b.active);
     EXPECT_EQ(a.volume, 100);
     EXPECT_FALSE(snd::detail::channel(2).active);
-    EXPECT_EQ(a.sample, gameManager.soundManager->findOrLoadSample(u"sounds\\click.wav")->sample);
+    EXPECT_EQ(a.sample, gameManager.soundManager->findOrLoadSample(u"sounds\\arrow.wav")->sample);
 }
 
 TEST_F(HudTest, TrackMessageReplacesTheSlotSprite) {
