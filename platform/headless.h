@@ -51,6 +51,10 @@ uint16_t framePixel(int32_t x, int32_t y);
 // The whole panel, rows of 240 pixels top to bottom.
 std::vector<uint16_t> frameSnapshot();
 
+// Makes plat::replaceFile fail as on a full disk once it has written the
+// given number of bytes of a file; -1 lets every write through again.
+void failFileWritesAfter(int64_t bytes);
+
 // Lines written with plat::debugOutput.
 const std::vector<std::u16string>& debugLines();
 void clearDebugLines();

@@ -42,6 +42,12 @@ bool acquireInstanceLock(const char* name);
 bool activateOtherInstance(const char* className, const char* title);
 
 bool createDirectory(const std::string& hostPath);
+// Replaces the file whole: the bytes go to a temporary file beside it
+// (the name with ".new" added), which is renamed over the old file only
+// once it is completely written, flushed and closed. On any failure the
+// temporary file is removed, the old file stays as it was and the result
+// is false.
+bool replaceFile(const std::string& hostPath, const void* data, size_t size);
 bool deleteFile(const std::string& hostPath);
 
 // The handheld C library's generator: same sequence, range 0..32767.

@@ -29,9 +29,12 @@ void GameManager::initSound() {
     inGameMusic = 1;
     soundManager = nullptr;
     dopplerOption = 0;
+    // The save is read whatever the sound level: the menu writes it back
+    // either way, and a start without sound must not replace the pilots
+    // with fresh ones.
+    loadGame();
     if (soundLevel == 0) return;
     soundManager = new SoundManager();
-    loadGame();
     soundManager->configure(soundQuality, musicVolume, effectsVolume);
     soundManager->setMusicVolume(musicVolume);
     soundManager->setEffectsVolume(effectsVolume);

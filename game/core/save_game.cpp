@@ -3,6 +3,7 @@
 // Stored files rely on this layout; it never changes.
 #include "engine/foundation/file_system.h"
 #include "game/core/game_manager.h"
+#include "platform/os.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -68,15 +69,11 @@ void GameManager::decodeSave(const uint8_t* data, int32_t size) {
 void GameManager::saveGame() {
     std::string path = makeProgramPath(SAVE_GAME_FILE);
     if (path.empty()) return;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
     uint8_t bytes[SAVE_GAME_SIZE];
     encodeSave(bytes);
-    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-    // A full disk shows only at the flush: the save stays due until it is
-    // really on the file.
-    if (std::fclose(f) != 0) written = false;
-    if (written) saveNeeded = 0;
+    // The four pilots are only ever replaced by a whole new file; the save
+    // stays due until it is really on the disk.
+    if (plat::replaceFile(path, bytes, sizeof bytes)) saveNeeded = 0;
 }
 
 void GameManager::loadGame() {

@@ -299,10 +299,8 @@ void Ship::writeGhostFile(const char* fileName) {
     const int32_t size = ghostFileSize();
     uint8_t* bytes = static_cast<uint8_t*>(heapAlloc(size));
     encodeGhost(bytes, g.profiles[slot].name);
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes, 1, static_cast<size_t>(size), file);
-        std::fclose(file);
-    }
+    // A failed write keeps the old recording rather than half a new one.
+    plat::replaceFile(path, bytes, static_cast<size_t>(size));
     heapFree(bytes);
 }
 

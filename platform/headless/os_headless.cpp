@@ -67,6 +67,7 @@ void setProgramFolder(const std::string& folder) {
 }
 void setOemInfo(const char16_t* text) { oem = text ? text : u""; }
 void setAvailableMemory(uint32_t bytes) { memoryOverride = bytes; }
+void failFileWritesAfter(int64_t bytes) { detail::setWriteAllowance(bytes); }
 const std::vector<MessageBoxRecord>& messageBoxes() { return boxes; }
 void clearMessageBoxes() { boxes.clear(); }
 const std::vector<std::u16string>& debugLines() { return debugLog; }

@@ -115,6 +115,45 @@ TEST_F(StartUp, QuickStartRaceSetsUpPracticeInTheSecondSlot) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "field " << i;
 }
 
+// A start without sound reads the save like any other, so the pilot-slot
+// page, which saves on entry, writes the same pilots back.
+TEST_F(StartUp, WithoutSoundTheSavedPilotsStay) {
+    GameManager& g = gameManager;
+    for (int32_t n = 0; n < PROFILE_COUNT; ++n) {
+        g.profiles[n].reset(2031, 0, 3000);
+        std::snprintf(g.profiles[n].name, NAME_SIZE, "SAVED%d", static_cast<int>(n + 1));
+        g.profiles[n].money = 10000 + n;
+    }
+    g.activeProfile = 2;
+    g.selectProfile(2);
+    uint8_t saved[SAVE_GAME_SIZE];
+    g.encodeSave(saved);
+    folder.put("savegame.zrn", std::string(reinterpret_cast<char*>(saved), sizeof saved));
+    destroyGameManager();
+    constructGameManager();
+    folder.put("race/setup.txt", setupWith(0, "0"));
+
+    std::string names[PROFILE_COUNT];
+    int32_t active = -1;
+    Observed run;
+    run.afterStart = [&] {
+        for (int32_t n = 0; n < PROFILE_COUNT; ++n) names[n] = gameManager.profiles[n].name;
+        active = gameManager.activeProfile;
+        EXPECT_EQ(gameManager.soundManager, nullptr);
+    };
+    plat::headless::scriptClose(T0 + 2500);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(active, 2);
+    const std::string file = testzip::readFile(folder.path() + "/savegame.zrn");
+    ASSERT_EQ(file.size(), static_cast<size_t>(SAVE_GAME_SIZE));
+    for (int32_t n = 0; n < PROFILE_COUNT; ++n) {
+        const std::string name = "SAVED" + std::to_string(n + 1);
+        EXPECT_EQ(names[n], name);
+        EXPECT_EQ(file.compare(4 + 342 * static_cast<size_t>(n), name.size() + 1, name.c_str(), name.size() + 1), 0)
+            << "slot " << n << " in the file";
+    }
+}
+
 // The close message runs the exit sequence: the exit picture, the music
 // falling to silence, black, and then everything given back.
 class ShutDown : public FrontendTest {

@@ -1,5 +1,6 @@
 // "savegame.zrn": profiles, options and records written and read back field
 // by field, a file laid out by hand, and damaged files.
+#include "platform/headless.h"
 #include "tests/gamecore/game_fixture.h"
 
 #include <cmath>
@@ -492,33 +493,65 @@ TEST_F(SaveGame, ArchiveEntryIsNeverTheSaveFile) {
     EXPECT_EQ(g.profiles[1].money, 3000);
 }
 
-TEST_F(SaveGame, SoundLevelZeroStartsWithFreshProfilesDespiteASave) {
+// Without sound the save is still read: the menu writes it back whatever
+// the sound level, so a start that skipped it would replace every pilot.
+TEST_F(SaveGame, EverySoundLevelReadsTheSave) {
     mount();
     GameManager& g = gameManager;
     fillEverything(g);
     g.saveGame();
-    destroyGameManager();
-    constructGameManager();
-    putRace("setup.txt", quoted({"0", "0", "0", "0", "1", "1", "0", "0", "1", "3000", "2031", "0"}));
-    fillGameState();
-    EXPECT_EQ(g.soundManager, nullptr);
-    EXPECT_STREQ(g.profiles[2].name, "<EMPTY3");
-    EXPECT_EQ(g.profiles[2].money, 3000);
-    EXPECT_EQ(g.activeProfile, 0);
-    EXPECT_EQ(g.musicVolume, 256);
+    for (const char* level : {"0", "1"}) {
+        SCOPED_TRACE(level);
+        delete g.soundManager;
+        g.soundManager = nullptr;
+        destroyGameManager();
+        constructGameManager();
+        putRace("setup.txt", quoted({level, "0", "0", "0", "1", "1", "0", "0", "1", "3000", "2031", "0"}));
+        fillGameState();
+        EXPECT_EQ(g.soundManager != nullptr, level[0] != '0');
+        EXPECT_EQ(g.activeProfile, 2);
+        EXPECT_STREQ(g.profiles[2].name, "Pilot number 3 of four");
+        EXPECT_EQ(g.profiles[2].money, 1234569);
+        EXPECT_EQ(g.money, 1234569);
+        EXPECT_EQ(g.musicVolume, 200);
+        EXPECT_EQ(g.recordTime[5], 3005);
+        if (g.soundManager) {
+            EXPECT_EQ(g.soundManager->musicVolume(), 200);
+            EXPECT_EQ(g.soundManager->effectsVolume(), 150);
+            EXPECT_EQ(g.soundManager->outputSetting, 4);
+        }
+    }
+}
 
-    // With sound the same file is read.
-    destroyGameManager();
-    constructGameManager();
-    putRace("setup.txt", quoted({"1", "0", "0", "0", "1", "1", "0", "0", "1", "3000", "2031", "0"}));
-    fillGameState();
-    ASSERT_NE(g.soundManager, nullptr);
-    EXPECT_EQ(g.activeProfile, 2);
-    EXPECT_EQ(g.profiles[2].money, 1234569);
-    EXPECT_EQ(g.musicVolume, 200);
-    EXPECT_EQ(g.soundManager->musicVolume(), 200);
-    EXPECT_EQ(g.soundManager->effectsVolume(), 150);
-    EXPECT_EQ(g.soundManager->outputSetting, 4);
+// A write that fails part way (a full disk) leaves the old file whole, no
+// temporary file beside it, and the save still due; the next good write
+// replaces it byte for byte.
+TEST_F(SaveGame, FailedWriteKeepsTheOldSaveAndTheSaveDue) {
+    mount();
+    GameManager& g = gameManager;
+    fillEverything(g);
+    g.saveGame();
+    const std::string old = testzip::readFile(saveFilePath());
+    ASSERT_EQ(old.size(), static_cast<size_t>(SAVE_GAME_SIZE));
+
+    g.profiles[0].money = 77;
+    g.money = 88;
+    uint8_t wanted[SAVE_GAME_SIZE];
+    g.encodeSave(wanted);
+    for (int64_t allowed : {int64_t{0}, int64_t{100}, int64_t{SAVE_GAME_SIZE - 1}}) {
+        SCOPED_TRACE(allowed);
+        g.saveNeeded = 1;
+        plat::headless::failFileWritesAfter(allowed);
+        g.saveGame();
+        plat::headless::failFileWritesAfter(-1);
+        EXPECT_EQ(g.saveNeeded, 1);
+        EXPECT_EQ(testzip::readFile(saveFilePath()), old);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().filename(), "savegame.zrn") << "nothing is left beside the save";
+    }
+    g.saveGame();
+    EXPECT_EQ(g.saveNeeded, 0);
+    EXPECT_EQ(testzip::readFile(saveFilePath()), std::string(reinterpret_cast<char*>(wanted), sizeof wanted));
 }
 
 }  // namespace

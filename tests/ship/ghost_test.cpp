@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/file_system.h"
+#include "platform/headless.h"
 #include "platform/os.h"
 #include "tests/ship/ship_fixture.h"
 
@@ -237,6 +238,20 @@ TEST_F(GhostTest, MissingFilesAndFoldersAreSkippedSilently) {
     EXPECT_TRUE(fileBytes(folder() + "/escaped.gst").empty());
     writer.writeGhostFile("no_such_folder/run.gst");
     EXPECT_TRUE(fileBytes(ghostPath(1, "no_such_folder/run.gst")).empty());
+}
+
+TEST_F(GhostTest, FailedWriteKeepsTheOldRecording) {
+    recorded(5).writeGhostFile("race02.gst");
+    const std::string old = fileBytes(ghostPath(1, "race02.gst"));
+    ASSERT_FALSE(old.empty());
+    Ship& better = recorded(9);
+    plat::headless::failFileWritesAfter(40);  // the disk fills part way
+    better.writeGhostFile("race02.gst");
+    plat::headless::failFileWritesAfter(-1);
+    EXPECT_EQ(fileBytes(ghostPath(1, "race02.gst")), old);
+    EXPECT_TRUE(fileBytes(ghostPath(1, "race02.gst.new")).empty());
+    better.writeGhostFile("race02.gst");
+    EXPECT_EQ(fileBytes(ghostPath(1, "race02.gst")).size(), static_cast<size_t>(better.ghostFileSize()));
 }
 
 TEST_F(GhostTest, RecordingStopsAtTheBufferLimit) {
