@@ -154,7 +154,9 @@ void RaceScreen::updateCamera(Ship* ship) {
         wobbleYaw = sineTable[(wobblePhase - 2048) & 4095] >> 19;
     }
 
-    Mat3 m, x, y, z, yx;
+    // matMul(dst, a, b) forms b a, so each product is built from the
+    // right: M v = Y (X (Z v)), roll first, then pitch, then yaw.
+    Mat3 m, x, y, z, xz;
     if (!cockpitView) {
         cameraPitchOffset *= 0.92f;
         const int32_t pitch = static_cast<int32_t>(static_cast<float>(wobblePitch + cameraPitch) + cameraPitchOffset * 2048.0);
@@ -166,16 +168,16 @@ void RaceScreen::updateCamera(Ship* ship) {
         rotY(y, static_cast<uint32_t>(wobbleYaw + cameraYaw));
         rotX(x, static_cast<uint32_t>(pitch));
         rotZ(z, static_cast<uint32_t>(roll));
-        matMul(yx, y, x);
-        matMul(m, yx, z);
+        matMul(xz, z, x);
+        matMul(m, xz, y);
     } else {
-        Mat3 shipYaw;
+        Mat3 yxz;
         rotY(y, static_cast<uint32_t>(wobbleYaw));
         rotX(x, static_cast<uint32_t>(wobblePitch));
         rotZ(z, static_cast<uint32_t>(-ship->roll / 2));  // half the ship's roll taken back out
-        matMul(shipYaw, ship->orientation, y);
-        matMul(yx, shipYaw, x);
-        matMul(m, yx, z);
+        matMul(xz, z, x);
+        matMul(yxz, xz, y);
+        matMul(m, yxz, ship->orientation);
     }
 
     const float mid = (cameraFar + cameraNear) / 2;

@@ -4,6 +4,9 @@
 // and the rivals on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render3d/renderer.h"
 #include "game/world/game_scene.h"
 #include "tests/race/race_fixture.h"
@@ -26,7 +29,54 @@ Vec3L cameraForward(const Renderer* r) {
     return {r->cameraMatrix.m[6] >> 14, r->cameraMatrix.m[7] >> 14, r->cameraMatrix.m[8] >> 14};
 }
 
+// Angle in degrees between two directions given in any fixed-point scale.
+double degreesBetween(double ax, double ay, double az, double bx, double by, double bz) {
+    const double la = std::sqrt(ax * ax + ay * ay + az * az), lb = std::sqrt(bx * bx + by * by + bz * bz);
+    if (la == 0 || lb == 0) return 180.0;
+    const double c = std::clamp((ax * bx + ay * by + az * bz) / (la * lb), -1.0, 1.0);
+    return std::acos(c) * 180.0 / M_PI;
+}
+
+// How far the view turns away from the ship it follows: the camera's
+// forward axis against the ship's nose, its up axis against the ship's up
+// (up is -y). Rows of the world-to-camera matrix are the camera's axes.
+struct ViewAgainstShip {
+    double forward, up;
+};
+ViewAgainstShip viewAgainstShip(const Renderer* r, const Ship* ship) {
+    const int32_t* c = r->cameraMatrix.m;
+    const int32_t* o = ship->orientation.m;
+    return {degreesBetween(c[6], c[7], c[8], o[2], o[5], o[8]),
+            degreesBetween(-double(c[3]), -double(c[4]), -double(c[5]), -double(o[1]), -double(o[4]), -double(o[7]))};
+}
+
 }  // namespace
+
+TEST_F(RaceTest, ChaseViewLooksWhereTheShipFliesAndStaysUpright) {
+    // Demo Ring climbs right after its first bend: a camera that yaws,
+    // pitches and rolls in the wrong order looks along the bend's exit
+    // and rolls the view on its side there instead of pitching up.
+    for (const int32_t cockpit : {0, 1}) {
+        SCOPED_TRACE(cockpit ? "cockpit view" : "chase view");
+        leaveRace();
+        gameManager.currentTrack = 1;
+        gameManager.activeCareer().cockpitView = cockpit;  // the pilot's saved option
+        enterRace();
+        startRace();
+        EXPECT_EQ(race->cockpitView, cockpit);
+        int32_t climbTicks = 0;
+        for (int32_t tick = 0; tick < 600; ++tick) {
+            ticks(1);
+            if (player()->segment == race->segments[3]) break;  // over the top of the climb
+            if (player()->posePitch < -512) ++climbTicks;
+            const ViewAgainstShip v = viewAgainstShip(race->renderer, player());
+            ASSERT_LT(v.forward, 45.0) << "tick " << tick;
+            ASSERT_LT(v.up, 45.0) << "tick " << tick;
+        }
+        EXPECT_EQ(player()->segment, race->segments[3]);
+        EXPECT_GT(climbTicks, 10);  // the steep part of the climb was flown
+    }
+}
 
 TEST_F(RaceTest, ChaseCameraFollowsThePlayerFromBehind) {
     enterRace();
