@@ -225,6 +225,8 @@ int32_t ZipArchive::currentSize(uint32_t* size) {
     if (unzGetCurrentFileInfo64(file_, &fi, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return 1;
     size_t len = std::strlen(name);
     if (len > 0 && (name[len - 1] == '/' || name[len - 1] == '\\')) return 1;  // a folder
+    // Without the key its bytes would be handed out as if they were the file.
+    if (fi.flag & ZIP_FLAG_ENCRYPTED) return 1;
     if (fi.uncompressed_size > MAX_ENTRY_SIZE || fi.compressed_size > archiveSize_) return 1;
     uint64_t limit = fi.compression_method == 0 ? fi.compressed_size : fi.compressed_size * MAX_DEFLATE_RATIO + 1024;
     if (fi.uncompressed_size > limit) return 1;
@@ -234,6 +236,9 @@ int32_t ZipArchive::currentSize(uint32_t* size) {
 
 int32_t ZipArchive::openCurrent() {
     closeCurrent();
+    unz_file_info64 fi;
+    if (unzGetCurrentFileInfo64(file_, &fi, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return 1;
+    if (fi.flag & ZIP_FLAG_ENCRYPTED) return 1;
     if (unzOpenCurrentFile(file_) != UNZ_OK) return 1;
     entryOpen_ = true;
     return 0;

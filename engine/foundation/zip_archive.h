@@ -12,6 +12,8 @@ constexpr int32_t ZIP_LOCATE_MISSING = -100;
 constexpr int32_t ZIP_LOCATE_BAD_ARGUMENT = -102;
 
 constexpr int32_t ZIP_INDEX_CAPACITY = 3076;
+// Bit of an entry's general-purpose flags that marks it as encrypted.
+constexpr uint32_t ZIP_FLAG_ENCRYPTED = 0x0001;
 constexpr int32_t ZIP_NAME_MAX = 255;
 // normalizeSlashes copies at most this many bytes.
 constexpr int32_t ZIP_NORMALIZE_MAX = 512;
@@ -43,10 +45,10 @@ public:
     int32_t gotoEntry(uint32_t entryNumber, uint32_t centralOffset);
 
     // The current entry's uncompressed size; 0 when the entry can be read,
-    // 1 when it is a folder or its recorded sizes cannot be true.
+    // 1 when it is a folder, encrypted, or its recorded sizes cannot be true.
     int32_t currentSize(uint32_t* size);
     // Opens the current entry for reading, closing the one that was open;
-    // 0 on success.
+    // 0 on success, 1 for an encrypted entry or one the reader refuses.
     int32_t openCurrent();
     // Up to count decompressed bytes of the open entry; 0 at its end or on
     // an error.

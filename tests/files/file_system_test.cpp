@@ -362,6 +362,34 @@ TEST(DamagedArchives, LyingSizesAndBadOffsetsAreMisses) {
     }
 }
 
+// An entry marked as encrypted holds no readable file: it is missing, by
+// whole reads and by streams, stored or deflated; other flags change nothing.
+TEST(DamagedArchives, EncryptedEntriesAreMissing) {
+    struct Case {
+        uint16_t flags;
+        bool missing;
+    } cases[] = {{0x0001, true}, {0x0041, true}, {0x0009, true}, {0x0800, false}, {0x0002, false}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::string zip = testzip::buildZip({{"good.txt", "good", true}, {"deflated.bin", kLong, true}, {"stored.bin", "plain", false}});
+        testzip::patchCentral16(zip, 1, testzip::CENTRAL_FLAGS, c.flags);
+        testzip::patchCentral16(zip, 2, testzip::CENTRAL_FLAGS, c.flags);
+        testzip::ProgramFolder dir;
+        dir.put("data.zip", zip);
+        FileSystem fsys;
+        ASSERT_NE(archiveSource(fsys)->archive, nullptr);
+        EXPECT_EQ(readAll(fsys, u"deflated.bin"), c.missing ? "<missing>" : kLong);
+        EXPECT_EQ(readAll(fsys, u"stored.bin"), c.missing ? "<missing>" : "plain");
+        FileStream* s = fsys.open(u"stored.bin");
+        EXPECT_EQ(s == nullptr, c.missing);
+        if (s) {
+            EXPECT_EQ(readStream(fsys, s, 64), "plain");
+            fsys.close(s);
+        }
+        EXPECT_EQ(readAll(fsys, u"good.txt"), "good");
+    }
+}
+
 TEST(DamagedArchives, TruncatedOrCorruptFilesDoNotCrash) {
     std::string zip = testzip::buildZip(testzip::numberedEntries(40));
     std::string first = testzip::numberedName(0);

@@ -25,6 +25,7 @@ std::string numberedName(int i, const std::string& prefix = "bulk/file");
 // signature), or std::string::npos.
 size_t centralRecordOffset(const std::string& zip, int i);
 // Field offsets inside a central record.
+constexpr size_t CENTRAL_FLAGS = 8;
 constexpr size_t CENTRAL_METHOD = 10;
 constexpr size_t CENTRAL_COMPRESSED_SIZE = 20;
 constexpr size_t CENTRAL_UNCOMPRESSED_SIZE = 24;
