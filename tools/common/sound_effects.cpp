@@ -235,13 +235,11 @@ Signal messagePop() {
 }
 
 Signal countdownTone() {
-    // The start lamps' tone, heard as the countdown begins and at its middle.
-    return render(0.32, 62, [](double t, Noise&) {
-        const double len = 0.32;
-        const double hz = 587.3 + 200 * t / len;
-        double v = 0;
-        for (int k = 1; k <= 4; ++k) v += std::sin(2 * PI * hz * k * t) / (k * k);
-        return v * attackRelease(t, len, 0.005, 0.08);
+    // The start lamps' tone, heard as the countdown begins and at its
+    // middle: short and plain, so the countdown voice stays clear over it.
+    return render(0.16, 62, [](double t, Noise&) {
+        const double len = 0.16;
+        return (std::sin(2 * PI * 880 * t) + 0.2 * std::sin(2 * PI * 1760 * t)) * attackRelease(t, len, 0.004, 0.06);
     });
 }
 
@@ -305,7 +303,7 @@ std::vector<NamedFile> demoEffects() {
     add(files, "sounds\\boost.wav", boost(), PEAK);
     add(files, "sounds\\checkpoint.wav", checkpointBeep(), PEAK);
     add(files, "sounds\\arrow.wav", arrowBeep(), PEAK);
-    add(files, "sounds\\_speedup2.wav", countdownTone(), PEAK);
+    add(files, "sounds\\_speedup2.wav", countdownTone(), 0.45);
     add(files, "sounds\\winner.wav", winFanfare(), PEAK);
     add(files, "sounds\\finished.wav", finishJingle(), PEAK);
     add(files, "sounds\\payout.wav", payout(), PEAK);
