@@ -11,6 +11,9 @@ constexpr int32_t KEY_BINDINGS = 7;
 constexpr int32_t NAME_SIZE = 32;
 // Best time of a race never run: 5 minutes of 32 ms race ticks.
 constexpr int32_t UNSET_BEST_TIME = 9600;
+// A world record never set is as long; a stored 0 reads as unset, since
+// no finish can beat a record of no time at all.
+constexpr int32_t UNSET_RECORD_TIME = UNSET_BEST_TIME;
 // Bytes of one profile in the save file (its name keeps 30 of its 32 bytes).
 constexpr int32_t PROFILE_FILE_SIZE = 342;
 constexpr int32_t PROFILE_FILE_NAME_BYTES = 30;

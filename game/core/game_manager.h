@@ -93,7 +93,11 @@ struct ShipDataRow {
 
 class GameManager : public ScreenManager {
 public:
-    GameManager() = default;
+    // Every race starts without a world record: an unset record is as long
+    // as an unset best time, so the first finish takes it.
+    GameManager() {
+        for (int32_t& t : recordTime) t = UNSET_RECORD_TIME;
+    }
     ~GameManager() override = default;
 
     // --- game data files (race\)

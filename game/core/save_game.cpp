@@ -54,7 +54,10 @@ void GameManager::decodeSave(const uint8_t* data, int32_t size) {
     trackListOffset = listOffsetInRange(trackListOffset);
     musicVolume = volumeInRange(musicVolume);
     effectsVolume = volumeInRange(effectsVolume);
-    for (int32_t& v : recordTime) r.getInt(v);
+    for (int32_t& v : recordTime) {
+        r.getInt(v);
+        if (v == 0) v = UNSET_RECORD_TIME;
+    }
     for (char* holder : recordHolder) {
         r.getBytes(holder, NAME_SIZE);
         holder[NAME_SIZE - 1] = 0;

@@ -237,9 +237,10 @@ void RaceScreen::removeGridTable() {
     for (auto& column : tableCells)
         for (RaceTableCell& cell : column) dropCell(hudView, cell);
     dropSprite(hudView, panelSprites[6]);
-    // The header comes back with the result table; the sponsor line stays
-    // up through the race and fades with the career message.
+    // The career header and the sponsor line belong to the grid; the
+    // header comes back with the result table.
     dropSprite(hudView, panelSprites[0]);
+    dropSprite(hudView, panelSprites[1]);
 }
 
 void RaceScreen::clearPassingList() {

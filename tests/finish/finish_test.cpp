@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "engine/foundation/sound_manager.h"
+#include "engine/frame/keys.h"
 #include "engine/gfx2d/sprite.h"
 #include "game/race/digit_strip.h"
 #include "platform/common/mixer.h"
@@ -145,6 +146,83 @@ TEST_F(FinishTest, FinishersAreRankedByTimeWithTheTieRulesAndTheRecordTaken) {
         for (int32_t t : c.times) finishers += t >= 0;
         EXPECT_EQ(seen, (1 << finishers) - 1);
     }
+}
+
+TEST_F(FinishTest, UnsetWorldRecordIsTakenByTheFirstFinish) {
+    GameManager& gm = gameManager;
+    // A first start knows no records; neither does a save file holding 0.
+    for (int32_t r = 0; r < RACE_COUNT; ++r) EXPECT_EQ(gm.recordTime[r], UNSET_RECORD_TIME) << r;
+    gm.recordTime[0] = 0;
+    gm.recordTime[1] = 2500;
+    uint8_t bytes[SAVE_GAME_SIZE];
+    gm.encodeSave(bytes);
+    gm.recordTime[0] = gm.recordTime[1] = 1;
+    gm.decodeSave(bytes, SAVE_GAME_SIZE);
+    EXPECT_EQ(gm.recordTime[0], UNSET_RECORD_TIME);
+    EXPECT_EQ(gm.recordTime[1], 2500);
+
+    enterRace();
+    startRace();
+    copyName(player()->name, NAME_SIZE, "Pilot");
+    const int32_t t = 1920 * 3 + 32 * 12 + 8;  // 3:12.25, well inside the unset 5:00.00
+    finishWith({t, -1, -1, -1, -1});
+    finishCalls(30);
+    EXPECT_EQ(gm.recordTime[0], t);
+    EXPECT_STREQ(gm.recordHolder[0], "Pilot");
+    EXPECT_EQ(gm.recordShip[0], player()->model);
+    EXPECT_EQ(race->recordPlace, 1);
+    EXPECT_EQ(gm.saveNeeded, 1);
+    expectRowTime(race, 5, t);  // the result table's WR row
+    race->endRace();
+    leaveRace();
+}
+
+TEST_F(FinishTest, AFinishEqualToTheRecordTakesItAndASlowerOneDoesNot) {
+    GameManager& gm = gameManager;
+    const int32_t t = 3000;
+    struct Case {
+        const char* what;
+        int32_t record;
+        bool taken;
+    };
+    const Case cases[] = {{"beaten", t + 1, true}, {"tied", t, true}, {"not beaten", t - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gm.recordTime[0] = c.record;
+        copyName(gm.recordHolder[0], NAME_SIZE, "Holder");
+        gm.recordShip[0] = 6;
+        enterRace();
+        startRace();
+        copyName(player()->name, NAME_SIZE, "Pilot");
+        gm.saveNeeded = 0;
+        finishWith({t, -1, -1, -1, -1});
+        finishCalls(30);
+        EXPECT_EQ(gm.recordTime[0], c.taken ? t : c.record);
+        EXPECT_STREQ(gm.recordHolder[0], c.taken ? "Pilot" : "Holder");
+        EXPECT_EQ(gm.recordShip[0], c.taken ? player()->model : 6);
+        EXPECT_EQ(race->recordPlace, c.taken ? 1 : 0);
+        expectRowTime(race, 5, gm.recordTime[0]);
+        race->endRace();
+        leaveRace();
+    }
+}
+
+TEST_F(FinishTest, SponsorLineGoesWithTheGridTableWhenTheCountdownStarts) {
+    GameManager& gm = gameManager;
+    gm.gameKind = GAME_CAREER;
+    enterRace();
+    ticks(1);
+    ASSERT_NE(race->panelSprites[1], nullptr) << "the sponsor line on the grid";
+    ASSERT_NE(race->panelSprites[0], nullptr) << "the career header on the grid";
+    ASSERT_NE(race->panelSprites[6], nullptr);
+    race->onKey(INPUT_KEY_UP, KEY_UP, 0);  // the player's first key starts the countdown
+    EXPECT_NE(race->countdownSprite, nullptr);
+    for (int32_t k : {0, 1, 6}) EXPECT_EQ(race->panelSprites[k], nullptr) << k;
+    while (race->onGrid) race->update();
+    ticks(100);
+    for (int32_t k : {0, 1, 6}) EXPECT_EQ(race->panelSprites[k], nullptr) << k;
+    leaveRace();
+    expectNothingHeld();
 }
 
 TEST_F(FinishTest, ResultTableGrowsRowByRowAndTheBestTimeOnlyImproves) {
