@@ -2,6 +2,8 @@
 
 #include "platform/os.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,20 @@ constexpr size_t FREE_STACK_BYTES = sizeof(void*) * HEAP_MAX_BLOCKS_PER_CLASS;
 // fall on the same cache sets.
 constexpr size_t FREE_STACK_SKEW = 576;
 constexpr size_t FREE_STACK_SPAN = FREE_STACK_BYTES + FREE_STACK_SKEW;
+
+// Adds (or with a negative n takes away) n bytes of one kind of block.
+inline void countBytes(HeapUsage& u, int64_t& part, int64_t& partPeak, int64_t n) {
+    part += n;
+    u.bytes += n;
+    if (part > partPeak) partPeak = part;
+    if (u.bytes > u.peakBytes) u.peakBytes = u.bytes;
+}
+
+inline void restartPeaks(HeapUsage& u) {
+    u.pooledPeak = u.pooledBytes;
+    u.largePeak = u.largeBytes;
+    u.peakBytes = u.bytes;
+}
 
 inline uint32_t tagBefore(const void* payload) {
     uint32_t tag;
@@ -45,6 +61,29 @@ void EngineHeap::systemRelease(void* p) {
     if (system_.release) system_.release(p);
     else std::free(p);
 }
+
+void EngineHeap::countLarge(const void* p, int64_t sign) {
+    if (system_.alloc || !p) return;
+    const int64_t n = static_cast<int64_t>(malloc_usable_size(const_cast<void*>(p)));
+    countBytes(usage_, usage_.largeBytes, usage_.largePeak, sign * n);
+}
+
+inline void EngineHeap::countPooled(int32_t k, int64_t sign) {
+    countBytes(usage_, usage_.pooledBytes, usage_.pooledPeak, sign * heapClassPayload(k));
+}
+
+void* EngineHeap::largeAlloc(size_t size) {
+    void* p = systemAlloc(size);
+    countLarge(p, 1);
+    return p;
+}
+
+void EngineHeap::largeRelease(void* p) {
+    countLarge(p, -1);
+    systemRelease(p);
+}
+
+void EngineHeap::resetPeak() { restartPeaks(usage_); }
 
 int32_t EngineHeap::indexSlot(uintptr_t start) {
     // Chunks are aligned, so the low bits of the chunk number spread well.
@@ -122,6 +161,7 @@ inline void* EngineHeap::allocFast(int32_t size) {
         void** top = pool.top;
         if (top != pool.base) [[likely]] {
             pool.top = top - 1;
+            countPooled(k, 1);
             return top[-1];
         }
     }
@@ -130,9 +170,10 @@ inline void* EngineHeap::allocFast(int32_t size) {
 
 void* EngineHeap::allocSlow(int32_t size) {
     if (size < 0) heapOutOfMemory();  // a size no allocator can give
-    if (size >= HEAP_LARGE_SIZE) return systemAlloc(static_cast<size_t>(size));
+    if (size >= HEAP_LARGE_SIZE) return largeAlloc(static_cast<size_t>(size));
     const int32_t k = (size - (size != 0)) >> 4;
-    if (pools_[k].top == pools_[k].base && !grow(k)) return systemAlloc(static_cast<size_t>(heapClassPayload(k)));
+    if (pools_[k].top == pools_[k].base && !grow(k)) return largeAlloc(static_cast<size_t>(heapClassPayload(k)));
+    countPooled(k, 1);
     return *--pools_[k].top;
 }
 
@@ -163,10 +204,11 @@ inline void EngineHeap::releaseFast(void* p) {
         if (top < pool.limit) [[likely]] {
             *top = p;
             pool.top = top + 1;
+            countPooled(k, -1);
         }
         return;
     }
-    if (p) systemRelease(p);
+    if (p) largeRelease(p);
 }
 
 void* EngineHeap::alloc(int32_t size) { return allocFast(size); }
@@ -181,9 +223,11 @@ void* EngineHeap::realloc(void* p, int32_t size) {
     if (size < 0) heapOutOfMemory();
     const int32_t k = pooledClass(p);
     if (k < 0) {
+        countLarge(p, -1);
         void* q = system_.realloc ? system_.realloc(p, static_cast<size_t>(size))
                                   : std::realloc(p, static_cast<size_t>(size));
         if (!q) heapOutOfMemory();
+        countLarge(q, 1);
         return q;
     }
     void* q = alloc(size);
@@ -201,6 +245,7 @@ void EngineHeap::releaseAll() {
     }
     chunkCount_ = 0;
     for (uintptr_t& slot : chunkIndex_) slot = 0;
+    usage_ = {};
 }
 
 namespace {
@@ -212,33 +257,52 @@ EngineHeap& engineHeap() { return programHeap; }
 #ifdef QUILLON_SYSTEM_HEAP
 
 // Every block straight from the system allocator, so that the sanitizer
-// watches each one.
+// watches each one; the sizes the system gives for them are still counted.
+namespace {
+HeapUsage systemUsage;
+inline void countSystem(void* p, int64_t sign) {
+    if (p) countBytes(systemUsage, systemUsage.largeBytes, systemUsage.largePeak, sign * static_cast<int64_t>(malloc_usable_size(p)));
+}
+}  // namespace
+
 void* heapAlloc(int32_t size) {
     if (size < 0) heapOutOfMemory();
     void* p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
     if (!p) heapOutOfMemory();
+    countSystem(p, 1);
     return p;
 }
 
-void heapFree(void* p) { std::free(p); }
+void heapFree(void* p) {
+    countSystem(p, -1);
+    std::free(p);
+}
 
 void* heapRealloc(void* p, int32_t size) {
     if (!p) return heapAlloc(size);
     if (size == 0) {
-        std::free(p);
+        heapFree(p);
         return nullptr;
     }
     if (size < 0) heapOutOfMemory();
+    countSystem(p, -1);
     void* q = std::realloc(p, static_cast<size_t>(size));
     if (!q) heapOutOfMemory();
+    countSystem(q, 1);
     return q;
 }
+
+const HeapUsage& heapUsage() { return systemUsage; }
+void resetHeapPeak() { restartPeaks(systemUsage); }
 
 #else
 
 void* heapAlloc(int32_t size) { return programHeap.allocFast(size); }
 void heapFree(void* p) { programHeap.releaseFast(p); }
 void* heapRealloc(void* p, int32_t size) { return programHeap.realloc(p, size); }
+
+const HeapUsage& heapUsage() { return programHeap.usage(); }
+void resetHeapPeak() { programHeap.resetPeak(); }
 
 #endif
 
@@ -252,5 +316,10 @@ void* heapAllocAligned(size_t size, size_t alignment) {
     if (rounded < size) heapOutOfMemory();
     void* p = std::aligned_alloc(alignment, rounded ? rounded : alignment);
     if (!p) heapOutOfMemory();
+#ifdef QUILLON_SYSTEM_HEAP
+    countSystem(p, 1);
+#else
+    programHeap.countLarge(p, 1);
+#endif
     return p;
 }

@@ -17,6 +17,25 @@ void* heapAlloc(int32_t size);
 void heapFree(void* p);
 void* heapRealloc(void* p, int32_t size);
 
+// What the heap has handed out and not yet been given back: the payloads
+// of pooled blocks (a block counts its whole class payload) and the blocks
+// passed to the system (as many bytes as the system holds for each), with
+// the highest sum since the start or the last resetHeapPeak. The pools'
+// own chunks are not counted, only the blocks in use.
+struct HeapUsage {
+    int64_t pooledBytes = 0;
+    int64_t largeBytes = 0;
+    int64_t bytes = 0;  // the two together
+    int64_t pooledPeak = 0;
+    int64_t largePeak = 0;
+    int64_t peakBytes = 0;
+};
+// The program's heap, in both builds: when every block goes to the system
+// the pooled figures stay 0 and every block counts as a large one.
+const HeapUsage& heapUsage();
+// The peaks start again from what is in use now.
+void resetHeapPeak();
+
 // For the allocation operators: a size that may not fit in 32 bits and an
 // alignment that may exceed the pooled payload alignment.
 void* heapAllocAligned(size_t size, size_t alignment);
@@ -75,6 +94,10 @@ public:
     int32_t classOf(const void* p) const;
 
     int32_t chunkCount() const { return chunkCount_; }
+    // Large blocks are counted only while the system allocator is the C
+    // one, the only one whose block sizes can be asked for.
+    const HeapUsage& usage() const { return usage_; }
+    void resetPeak();
     int32_t freeCount(int32_t k) const { return static_cast<int32_t>(pools_[k].top - pools_[k].base); }
     int32_t blockCount(int32_t k) const { return pools_[k].blockCount; }
 
@@ -89,6 +112,7 @@ public:
 private:
     friend void* heapAlloc(int32_t size);
     friend void heapFree(void* p);
+    friend void* heapAllocAligned(size_t size, size_t alignment);
 
     struct Chunk {
         char* start;
@@ -102,11 +126,17 @@ private:
     [[gnu::noinline]] void* allocSlow(int32_t size);
     void* systemAlloc(size_t size, size_t alignment = alignof(std::max_align_t));
     void systemRelease(void* p);
+    // A block handed out straight from the system, and given back.
+    void* largeAlloc(size_t size);
+    void largeRelease(void* p);
+    void countLarge(const void* p, int64_t sign);
+    inline void countPooled(int32_t k, int64_t sign);
     bool grow(int32_t k);
     void initPools();
     void addChunk(int32_t k);
 
     SystemAllocator system_ = {nullptr, nullptr, nullptr};
+    HeapUsage usage_;
     // The free stack of a class: entries base[0] .. top[-1] are free blocks
     // (the free count is top - base); limit = base + blockCount, so a
     // stack can never be pushed past its blocks.
