@@ -20,6 +20,40 @@ inline int32_t add32(int32_t a, int32_t b) {
 FaceSortEntry* sortScratch = nullptr;
 int32_t sortScratchCapacity = 0;
 
+// The entries by key, largest first, entries with equal keys in the order
+// they came; `varying` has the bits in which some keys differ. Returns
+// entries or other, whichever holds the result. Few entries are sorted by
+// insertion; more by a stable counting pass per byte, lowest byte first,
+// skipping the bytes every key shares.
+FaceSortEntry* sortFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32_t count, uint32_t varying) {
+    constexpr int32_t INSERTION_LIMIT = 24;
+    if (count <= INSERTION_LIMIT) {
+        for (int32_t i = 1; i < count; ++i) {
+            const FaceSortEntry e = entries[i];
+            int32_t j = i;
+            for (; j > 0 && entries[j - 1].key < e.key; --j) entries[j] = entries[j - 1];
+            entries[j] = e;
+        }
+        return entries;
+    }
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+        if (((varying >> shift) & 0xFF) == 0) continue;
+        int32_t start[256] = {};
+        for (int32_t i = 0; i < count; ++i) ++start[(static_cast<uint32_t>(entries[i].key) >> shift) & 0xFF];
+        int32_t at = 0;
+        for (int32_t b = 255; b >= 0; --b) {
+            const int32_t n = start[b];
+            start[b] = at;
+            at += n;
+        }
+        for (int32_t i = 0; i < count; ++i) other[start[(static_cast<uint32_t>(entries[i].key) >> shift) & 0xFF]++] = entries[i];
+        FaceSortEntry* t = entries;
+        entries = other;
+        other = t;
+    }
+    return entries;
+}
+
 FaceSortEntry* scratchFor(int32_t count) {
     if (count > sortScratchCapacity) {
         sortScratch = static_cast<FaceSortEntry*>(heapRealloc(sortScratch, count * static_cast<int32_t>(sizeof(FaceSortEntry))));
@@ -312,21 +346,8 @@ void Object3D::drawDepthSorted(Renderer* r) {
         anySet |= static_cast<uint32_t>(key);
         allSet &= static_cast<uint32_t>(key);
     }
-    // Far to near: one stable pass per bit, lowest bit first, moving the
-    // entries with the bit set before the others. A bit that every key or
-    // no key has leaves the order as it is, so its pass is skipped.
-    for (int32_t bit = 0; bit < 32; ++bit) {
-        const uint32_t m = 1u << bit;
-        if (!(anySet & m) || (allSet & m)) continue;
-        int32_t n = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            if (static_cast<uint32_t>(entries[i].key) & m) other[n++] = entries[i];
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            if (!(static_cast<uint32_t>(entries[i].key) & m)) other[n++] = entries[i];
-        }
-        for (int32_t i = 0; i < count; ++i) entries[i] = other[i];
-    }
+    // Far to near, faces with equal keys in face order.
+    entries = sortFarToNear(entries, other, count, anySet ^ allSet);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t f = entries[i].face;
         const MeshFace& face = mesh->faces[f];

@@ -251,8 +251,22 @@ bool clipAgainstPlane(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* 
 
 bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r) {
     static const ClipPlane order[5] = {CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP};
-    for (ClipPlane plane : order) {
-        if (!clipAgainstPlane(polygon, spare, r, plane)) return false;
+    // A pass over a polygon with every vertex inside its plane leaves the
+    // polygon as it is, so the passes up to the first plane that some
+    // vertex lies outside of are skipped; most front faces lie inside all
+    // five. From that plane on every pass runs, since the vertices a pass
+    // adds may fall outside a later plane by rounding.
+    const ScreenPolygon* in = polygon;
+    const int32_t n = in->count;
+    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
+    int32_t from = 0;
+    for (; from < 5; ++from) {
+        int32_t i = 0;
+        while (i < n && insidePlane(in->vertices[i].vertex, r, order[from])) ++i;
+        if (i < n) break;
+    }
+    for (int32_t k = from; k < 5; ++k) {
+        if (!clipAgainstPlane(polygon, spare, r, order[k])) return false;
     }
     return true;
 }
@@ -277,6 +291,27 @@ bool removeDuplicateVertices(ScreenPolygon* p) {
     return p->count > 2;
 }
 
+namespace {
+
+// Cells filled eight bytes a store. The library's fill hands large blocks
+// to a byte-string instruction that costs a step per byte on the machines
+// the frame is counted on; the empty asm keeps the loop from being turned
+// back into that call.
+void fillCells(uint16_t* cell, size_t count, uint16_t value) {
+    for (; count > 0 && (reinterpret_cast<uintptr_t>(cell) & 7) != 0; --count) *cell++ = value;
+    const uint64_t four = value * 0x0001000100010001ull;
+    for (; count >= 16; count -= 16, cell += 16) {
+        std::memcpy(cell, &four, 8);
+        std::memcpy(cell + 4, &four, 8);
+        std::memcpy(cell + 8, &four, 8);
+        std::memcpy(cell + 12, &four, 8);
+        asm volatile("" ::: "memory");
+    }
+    for (; count > 0; --count) *cell++ = value;
+}
+
+}  // namespace
+
 void clearRendererBuffers(Renderer* r) {
     const int32_t left = r->target.rect[0], top = r->target.rect[1];
     const int32_t right = r->target.rect[2], bottom = r->target.rect[3];
@@ -285,16 +320,15 @@ void clearRendererBuffers(Renderer* r) {
     const int64_t start = static_cast<int64_t>(top) * pitch + left;
     const int64_t end = static_cast<int64_t>(bottom - 1) * pitch + right;
     if (r->target.depthBuffer && end > start) {
-        uint16_t* cell = r->target.depthBuffer + start;
-        std::memset(cell, 0xFF, static_cast<size_t>(end - start) * 2);
+        fillCells(r->target.depthBuffer + start, static_cast<size_t>(end - start), DEPTH_EMPTY);
     }
     if ((r->flags & RENDERER_CLEAR_COLOUR) && r->target.colourBuffer) {
         uint16_t* colour = r->target.colourBuffer;
         if (left == 0) {
-            std::memset(colour + start, 0, static_cast<size_t>(end - start) * 2);
+            fillCells(colour + start, static_cast<size_t>(end - start), 0);
         } else {
             for (int32_t y = top; y < bottom; ++y) {
-                std::memset(colour + static_cast<int64_t>(y) * pitch + left, 0, static_cast<size_t>(right - left) * 2);
+                fillCells(colour + static_cast<int64_t>(y) * pitch + left, static_cast<size_t>(right - left), 0);
             }
         }
     }

@@ -174,53 +174,20 @@ inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
             static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
 }
 
-// Where a perspective span stands: the next pixel, its w, uw and vw, the
-// per-pixel steps, the dither offsets of the next pixel and the one after,
-// and how many pixels are left.
-struct PerspWalk {
-    uint16_t* col;
-    uint16_t* dep;
-    const uint16_t* texels;
-    uint32_t w, uw, vw;
-    uint32_t dw, duw, dvw;
-    uint32_t first, second;
-    int32_t remaining;
-
-    void advance(int32_t n) {
-        const uint32_t un = static_cast<uint32_t>(n);
-        col += n;
-        dep += n;
-        w += un * dw;
-        uw += un * duw;
-        vw += un * dvw;
-        remaining -= n;
-    }
-
-    template <int K, bool Z>
-    void exactPixel() {
-        const PerspPoint p = perspPoint(w, uw, vw);
-        texturedPixel<K, Z>(col, dep, texels, p.u + first, p.v + first, p.z);
-        advance(1);
-        const uint32_t t = first;
-        first = second;
-        second = t;
-    }
-};
-
-// Each block restarts from the exact values computed for its end, so the
-// rounding of the per-pixel steps never carries from one block into the
-// next.
+// Eight pixels of a block from the exact values at its start and the
+// per-pixel steps, unrolled so that each pixel is only its texel and depth;
+// even pixel numbers get the dither offset `first`, odd ones `second`.
 template <int K, bool Z, bool Dither>
-void perspBlocksPlain(PerspWalk& s) {
-    PerspPoint cur = perspPoint(s.w, s.uw, s.vw);
-    for (int32_t blocks = s.remaining >> 3; blocks > 0; --blocks) {
-        const PerspPoint ahead = perspPoint(s.w + 8 * s.dw, s.uw + 8 * s.duw, s.vw + 8 * s.dvw);
-        const uint32_t sz = static_cast<uint32_t>(static_cast<int32_t>(ahead.z - cur.z) >> 3);
-        const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(ahead.u - cur.u) >> 3);
-        const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(ahead.v - cur.v) >> 3);
-        linearTail<K, Z, Dither>(s.col, s.dep, s.texels, 0, 8, cur.u, su, cur.v, sv, cur.z, sz, s.first, s.second);
-        s.advance(8);
-        cur = ahead;
+[[gnu::always_inline]] inline void block8Plain(uint16_t* col, uint16_t* dep, const uint16_t* texels, PerspPoint at,
+                                               uint32_t su, uint32_t sv, uint32_t sz, uint32_t first, uint32_t second) {
+    uint32_t u = at.u, v = at.v, z = at.z;
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < 8; ++j) {
+        const uint32_t o = Dither ? ((j & 1) ? second : first) : 0;
+        texturedPixel<K, Z>(col + j, dep + j, texels, u + o, v + o, z);
+        u += su;
+        v += sv;
+        z += sz;
     }
 }
 
@@ -308,41 +275,37 @@ void linearRunSse2(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t
     linearTail<K, Z, Dither>(col, dep, texels, i, n, u, du, v, dv, z, dz, first, second);
 }
 
+// One block of eight pixels between the exact values at its two ends.
 template <int K, bool Z, bool Dither>
-void perspBlocksSse2(PerspWalk& s) {
-    const PerspPoint cur = perspPoint(s.w, s.uw, s.vw);
+[[gnu::always_inline]] inline void block8Sse2(uint16_t* col, uint16_t* dep, const uint16_t* texels, PerspPoint cur,
+                                              PerspPoint ahead, uint32_t first, uint32_t second) {
     // The block's values as (z, u, v) vectors; the eight pixel lanes are
     // made from them without leaving the vector unit.
-    __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
-    const __m128i offsets = _mm_setr_epi32(static_cast<int>(s.first), static_cast<int>(s.second),
-                                           static_cast<int>(s.first), static_cast<int>(s.second));
-    for (int32_t blocks = s.remaining >> 3; blocks > 0; --blocks) {
-        const PerspPoint ahead = perspPoint(s.w + 8 * s.dw, s.uw + 8 * s.duw, s.vw + 8 * s.dvw);
-        const __m128i next = _mm_setr_epi32(static_cast<int>(ahead.z), static_cast<int>(ahead.u), static_cast<int>(ahead.v), 0);
-        const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(next, current), 3);
-        // Pixels 0 to 3 as (z, u, v) rows, turned into one vector per
-        // value; pixels 4 to 7 lie four steps further on.
-        const __m128i p1 = _mm_add_epi32(current, steps);
-        const __m128i p2 = _mm_add_epi32(p1, steps);
-        const __m128i p3 = _mm_add_epi32(p2, steps);
-        const __m128i zu01 = _mm_unpacklo_epi32(current, p1), zu23 = _mm_unpacklo_epi32(p2, p3);
-        const __m128i v01 = _mm_unpackhi_epi32(current, p1), v23 = _mm_unpackhi_epi32(p2, p3);
-        const __m128i four = _mm_slli_epi32(steps, 2);
-        Lanes8 l;
-        l.z0 = _mm_unpacklo_epi64(zu01, zu23);
-        l.u0 = _mm_unpackhi_epi64(zu01, zu23);
-        l.v0 = _mm_unpacklo_epi64(v01, v23);
-        if (Dither) {
-            l.u0 = _mm_add_epi32(l.u0, offsets);
-            l.v0 = _mm_add_epi32(l.v0, offsets);
-        }
-        l.z1 = _mm_add_epi32(l.z0, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
-        l.u1 = _mm_add_epi32(l.u0, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
-        l.v1 = _mm_add_epi32(l.v0, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
-        group8<K, Z>(s.col, s.dep, s.texels, l);
-        s.advance(8);
-        current = next;
+    const __m128i current = _mm_setr_epi32(static_cast<int>(cur.z), static_cast<int>(cur.u), static_cast<int>(cur.v), 0);
+    const __m128i next = _mm_setr_epi32(static_cast<int>(ahead.z), static_cast<int>(ahead.u), static_cast<int>(ahead.v), 0);
+    const __m128i steps = _mm_srai_epi32(_mm_sub_epi32(next, current), 3);
+    // Pixels 0 to 3 as (z, u, v) rows, turned into one vector per value;
+    // pixels 4 to 7 lie four steps further on.
+    const __m128i p1 = _mm_add_epi32(current, steps);
+    const __m128i p2 = _mm_add_epi32(p1, steps);
+    const __m128i p3 = _mm_add_epi32(p2, steps);
+    const __m128i zu01 = _mm_unpacklo_epi32(current, p1), zu23 = _mm_unpacklo_epi32(p2, p3);
+    const __m128i v01 = _mm_unpackhi_epi32(current, p1), v23 = _mm_unpackhi_epi32(p2, p3);
+    const __m128i four = _mm_slli_epi32(steps, 2);
+    Lanes8 l;
+    l.z0 = _mm_unpacklo_epi64(zu01, zu23);
+    l.u0 = _mm_unpackhi_epi64(zu01, zu23);
+    l.v0 = _mm_unpacklo_epi64(v01, v23);
+    if (Dither) {
+        const __m128i offsets = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(second),
+                                               static_cast<int>(first), static_cast<int>(second));
+        l.u0 = _mm_add_epi32(l.u0, offsets);
+        l.v0 = _mm_add_epi32(l.v0, offsets);
     }
+    l.z1 = _mm_add_epi32(l.z0, _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0)));
+    l.u1 = _mm_add_epi32(l.u0, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)));
+    l.v1 = _mm_add_epi32(l.v0, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)));
+    group8<K, Z>(col, dep, texels, l);
 }
 #endif
 
@@ -628,42 +591,81 @@ void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
                             static_cast<uint32_t>(z0), spanStep(z0, z1, r), off.even, off.odd);
 }
 
-// Exact values every 8 pixels with a linear run between.
-template <int K, bool Z, bool Dither>
+// Exact values at an odd first pixel, every 8 pixels after it with a
+// linear run between, and at every pixel after the last block. The last
+// block's look-ahead stands on the first pixel after it, so that pixel
+// takes the value already computed.
+template <int K, bool Z, bool Dither, bool Vector>
 [[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                                        int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
                                        int32_t vw1) {
     if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
     const int32_t column = xStart >> 16;
-    DitherOffsets off;
-    if (Dither) off = ditherOffsets(column);
-    // Pixel number parity decides the dither offset, so a run that starts
-    // on an odd pixel number takes the offsets the other way round.
-    PerspWalk s{colourRow + column,
-                depthRow + column,
-                texture->texels,
-                static_cast<uint32_t>(w0),
-                static_cast<uint32_t>(uw0),
-                static_cast<uint32_t>(vw0),
-                spanStep(w0, w1, r),
-                spanStep(uw0, uw1, r),
-                spanStep(vw0, vw1, r),
-                off.even,
-                off.odd,
-                width};
+    uint32_t first = 0, second = 0;
+    if (Dither) {
+        const DitherOffsets off = ditherOffsets(column);
+        first = off.even;
+        second = off.odd;
+    }
+    const uint16_t* texels = texture->texels;
+    uint16_t* col = colourRow + column;
+    uint16_t* dep = depthRow + column;
+    const uint32_t dw = spanStep(w0, w1, r), duw = spanStep(uw0, uw1, r), dvw = spanStep(vw0, vw1, r);
+    uint32_t w = static_cast<uint32_t>(w0), uw = static_cast<uint32_t>(uw0), vw = static_cast<uint32_t>(vw0);
+    int32_t n = width;
     // The odd-first-pixel rule goes by column: the buffers are 4-byte
     // aligned with an even pitch, so an odd column is an odd address.
-    if (column & 1) s.exactPixel<K, Z>();
-    if (s.remaining >= 8) {
-#if defined(QUILLON_SPAN_SSE2)
-        if (currentLevel == SPAN_VECTOR_SSE2)
-            perspBlocksSse2<K, Z, Dither>(s);
-        else
-#endif
-            perspBlocksPlain<K, Z, Dither>(s);
+    if (column & 1) {
+        const PerspPoint p = perspPoint(w, uw, vw);
+        texturedPixel<K, Z>(col, dep, texels, p.u + first, p.v + first, p.z);
+        if (--n == 0) return;
+        ++col;
+        ++dep;
+        w += dw;
+        uw += duw;
+        vw += dvw;
+        // Pixel number parity decides the dither offset, so what follows
+        // an odd first pixel takes the offsets the other way round.
+        const uint32_t t = first;
+        first = second;
+        second = t;
     }
-    while (s.remaining > 0) s.exactPixel<K, Z>();
+    PerspPoint cur = perspPoint(w, uw, vw);
+    const uint32_t dw8 = 8 * dw, duw8 = 8 * duw, dvw8 = 8 * dvw;
+    for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
+        w += dw8;
+        uw += duw8;
+        vw += dvw8;
+        const PerspPoint ahead = perspPoint(w, uw, vw);
+#if defined(QUILLON_SPAN_SSE2)
+        if constexpr (Vector) {
+            block8Sse2<K, Z, Dither>(col, dep, texels, cur, ahead, first, second);
+        } else
+#endif
+        {
+            // Each block restarts from the exact values computed for its
+            // end, so the rounding of the steps never carries into the next.
+            const uint32_t sz = static_cast<uint32_t>(static_cast<int32_t>(ahead.z - cur.z) >> 3);
+            const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(ahead.u - cur.u) >> 3);
+            const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(ahead.v - cur.v) >> 3);
+            block8Plain<K, Z, Dither>(col, dep, texels, cur, su, sv, sz, first, second);
+        }
+        col += 8;
+        dep += 8;
+        cur = ahead;
+    }
+    const int32_t rest = n & 7;
+    if (rest == 0) return;
+    texturedPixel<K, Z>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
+    for (int32_t j = 1; j < rest; ++j) {
+        w += dw;
+        uw += duw;
+        vw += dvw;
+        const PerspPoint p = perspPoint(w, uw, vw);
+        const uint32_t o = (j & 1) ? second : first;
+        texturedPixel<K, Z>(col + j, dep + j, texels, p.u + o, p.v + o, p.z);
+    }
 }
 
 template <int K, bool Z, bool Dither>
@@ -675,7 +677,13 @@ inline void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* te
         return;
     }
 #endif
-    perspSpanBlocks<K, Z, Dither>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
+#if defined(QUILLON_SPAN_SSE2)
+    if (currentLevel == SPAN_VECTOR_SSE2) {
+        perspSpanBlocks<K, Z, Dither, true>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
+        return;
+    }
+#endif
+    perspSpanBlocks<K, Z, Dither, false>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
 }
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
