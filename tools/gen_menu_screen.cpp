@@ -206,8 +206,10 @@ int main(int argc, char** argv) {
     backdrop();
     button("button", 180, 26, Colour{40, 70, 150, 255});
     button("button_small", 90, 24, Colour{110, 40, 60, 255});
+    // The rows of the pages with the 3D inset stand right of it.
+    button("button_side", 130, 26, Colour{40, 70, 150, 255});
     focusFrame("focus_button", 180, 26);
-    focusFrame("focus_long", 90, 24);
+    focusFrame("focus_long", 130, 26);
     focusFrame("focus_check", 16, 16);
     focusFrame("focus_slider", 100, 8);
     focusFrame("focus_slider2", 100, 8);

@@ -1,6 +1,7 @@
 #include "game/core/game_manager.h"
 
 #include "game/core/text_reader.h"
+#include "game/world/ship.h"
 
 #include <cstdlib>
 #include <new>
@@ -68,6 +69,7 @@ void GameManager::selectProfile(int32_t index) {
     currentShip = careerShip = p.careerShip;
     freeTrack = p.freeTrack;
     careerTrack = currentTrack = p.careerTrack;
+    if (showroomShip) showroomShip->load(currentShip, 1, 1);
     trackListOffset = p.trackListOffset;
 }
 

@@ -30,6 +30,7 @@ bool MenuScreen::dispatchEvent() {
         playMenuMusic();
     } else if (takeEvent("MAIN")) {
         g.setPage(PAGE_MAIN);
+        stop3DView();
         playMenuMusic();
         currentItem = g.gameKind;
     } else if (takeEvent("FREERACE")) {
@@ -99,6 +100,7 @@ bool MenuScreen::dispatchEvent() {
     } else if (takeEvent("CAREERDATA")) {
         showCareerData();
     } else if (takeEvent("END3D")) {
+        stop3DView();
     } else if (takeEvent("ENDWIN")) {
         if (SoundManager* sound = g.soundManager) {
             const int32_t v = sound->musicVolume();
@@ -109,11 +111,12 @@ bool MenuScreen::dispatchEvent() {
         profile.difficulty *= 1.05f;
         g.saveGame();
     } else if (takeEvent("INIT3DTRACK")) {
-        g.currentTrack = career ? profile.careerTrack : profile.freeTrack;
+        initTrackInset();
     } else if (takeEvent("ARROWS")) {
         if (CutObject* up = findObject("BUTTONUP")) up->alpha.init(listOffset < 1 ? 0 : 16);
         if (CutObject* down = findObject("BUTTONDOWN")) down->alpha.init(listOffset > 17 ? 0 : 16);
     } else if (takeEvent("INIT3DWIN")) {
+        start3DView(34, 50, 162, 172, INSET_FAR);
         char winner[NAME_SIZE + 4];
         std::snprintf(winner, sizeof winner, "%s !", g.pilotName);
         setObjectText("WINTEXT2", winner, MENU_WHITE, nullptr);
@@ -129,8 +132,10 @@ bool MenuScreen::dispatchEvent() {
             if (CutObject* o = findObject(text))
                 if (o->textSprite) o->textSprite->addFlags(GRAB_CENTER);
     } else if (takeEvent("INIT3D")) {
+        initInset();
     } else if (takeEvent("ENDBACKGROUND")) {
         showHeader(-1);
+        freeTrackPreview();
     } else if (takeEvent("ENDTUBES")) {
     } else if (takeEvent("FREEDATA")) {
         showRaceName();

@@ -24,6 +24,7 @@ void MenuScreen::pressAt(const CutObject& o) {
 }
 
 int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
+    if (onInsetPointer(kind, x, y)) return 1;
     if (kind == INPUT_POINTER_MOVE) return 1;
     if (x > 239) x = 220;
     if (!pageStarted) return 1;
@@ -46,6 +47,8 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
         int32_t item = 0;
         if (!isOneOf(focused, "BUTTON", 6, &item) && std::strcmp(focused->name, "BUTTONSETTINGS") == 0) item = 7;
         describeItem(item);
+        // The inset flies out and comes back with the item's model.
+        if (g.page == PAGE_MAIN && item > 0) selectedRow = item;
     }
 
     if (hitTest("BUTTONBACK", x, y)) {

@@ -53,7 +53,7 @@ void MenuScreen::fillTrackList() {
         if (!row) continue;
         if (listOffset + k <= RACE_COUNT) {
             showTrackRow(k);
-            row->kind = CUT_KIND_BUTTON;
+            row->kind = CUT_KIND_BUTTON2;
         } else {
             setObjectText(name, "", MENU_WHITE, nullptr);
             row->kind = CUT_KIND_SPRITE;

@@ -94,10 +94,11 @@ void MenuScreen::enter(int32_t /*argument*/) {
     insetTilt = 0;
     insetTiltSpeed = 0;
     insetTurnSpeed = 8;
+    penLastX = penLastY = 0;
+    insetDragging = 0;
+    insetFlagIndex = 0;
     redefineHighlight = nullptr;
-    const int32_t ship = g.gameKind == GAME_CAREER ? g.careerShip : g.freeShip;
-    g.currentShip = ship;
-    shownShipNumber = shipInRange(ship) ? ship : 1;
+    createInsetModels();
 }
 
 // The page number picks the file. Pages without a file of their own are
@@ -161,6 +162,7 @@ void MenuScreen::leave() {
     font2 = nullptr;
     delete font;
     font = nullptr;
+    freeInsetModels();
     removeLayer(layer);  // with the background and both views
     layer = nullptr;
     view = nullptr;
@@ -247,5 +249,5 @@ void MenuScreen::update() {
         const uint32_t a = redefineHighlight->alpha;
         redefineHighlight->setAlpha(a == 0 ? 32 : a - 1);
     }
-    dispatchEvent();
+    if (dispatchEvent()) animate3DView();
 }

@@ -8,13 +8,23 @@
 
 #include <cstdint>
 
+#include "engine/render3d/fixed_math.h"
+#include "game/core/career_profile.h"
 #include "game/core/cut_screen.h"
 
+class BackdropView;
 class BackgroundObject;
 class Font;
+class GameScene;
 class Layer;
+class Renderer;
+class SceneView;
+class Ship;
 class Sprite;
 class SpriteView;
+class StaticModel;
+struct Texture;
+struct TubeSegment;
 
 // Colour of entries the pilot cannot pick (locked or unaffordable).
 constexpr int32_t MENU_LOCKED_COLOUR = 0x53728E;
@@ -28,6 +38,27 @@ constexpr int32_t MENU_REPEAT_NEXT = 10;
 constexpr int32_t MENU_PERIOD = 20;
 constexpr int32_t MENU_CHAMPIONSHIP_PICKS = 5;
 constexpr int32_t MENU_CAREER_ROWS = 6;
+
+// The 3D inset: 20 frames of the waving flag, the main page's icons, the
+// preview's materials and its piece limit.
+constexpr int32_t MENU_FLAG_FRAMES = 20;
+constexpr int32_t MENU_ICON_COUNT = 9;
+enum MenuIcon : int32_t {
+    ICON_TIME_HANDS = 0,  // icontime2, the stopwatch's partner
+    ICON_TIME = 1,
+    ICON_COINS = 2,
+    ICON_CAREER = 3,
+    ICON_COG_SMALL = 4,   // iconcog2, the big cog's partner
+    ICON_COG = 5,
+    ICON_QUESTION = 6,
+    ICON_CREDITS = 7,
+    ICON_NPA = 8,
+};
+constexpr int32_t PREVIEW_MATERIAL_COUNT = 10;
+constexpr int32_t PREVIEW_MAX_PIECES = 500;
+constexpr int32_t PREVIEW_SLOT_COUNT = 10;
+constexpr int32_t PREVIEW_LINE_SIZE = 1024;
+constexpr float INSET_FAR = -50.0f;
 
 // The on-screen name keyboard, three rows: Q..P, A..L, Z..M with the
 // space, '<' (remove the last character) and '.' (close the keyboard).
@@ -179,8 +210,76 @@ public:
     // group stays empty.
     Sprite* bestTimeTexts[4 * BEST_TIME_ROWS] = {};
     Sprite* bestTimeLogos[BEST_TIME_ROWS] = {};
-    int32_t insetTilt = 0, insetTurn = 0, insetTiltSpeed = 0, insetTurnSpeed = 8;
     int32_t menuTicks = 0;
+
+    // --- The 3D inset (menu_inset.cpp) and the track preview
+    // (menu_preview.cpp).
+    // Builds the inset's scene, renderer and views over (x, y, w, h); the
+    // camera starts at distance d and the page's model enters.
+    void start3DView(int32_t x, int32_t y, int32_t w, int32_t h, float d);
+    void stop3DView();
+    // One tick: easing, fling and sway, the camera, the fly-out pick, the
+    // flag frames and the preview's shading.
+    void animate3DView();
+    void selectMainItem(int32_t item);
+    void pickTrack(int32_t row);
+    void pickTrackNoPreview(int32_t row);
+    void showRaceInfo();
+    void pickShip(int32_t row);
+    // The INIT3D and INIT3DTRACK events.
+    void initInset();
+    void initTrackInset();
+    // Enter builds the flag, icons, ships and textures; leave frees them
+    // with the preview.
+    void createInsetModels();
+    void freeInsetModels();
+    // The inset drag; true when the pen event ends there.
+    bool onInsetPointer(int32_t kind, int32_t x, int32_t y);
+
+    void buildTrackPreview(float scale);
+    void loadPreviewTubeset();
+    void parseTubeLayout(const char* line);
+    void buildTubePiece(char letter, char variant, Vec3L& position, int32_t orientationIndex, int32_t branchDirection,
+                        int32_t exitDirection);
+    void showPreviewNodes(TubeSegment* node);
+    void hidePreviewNodes(TubeSegment* node);
+    void shadePreviewNodes(TubeSegment* node);
+    void freeTrackPreview();
+
+    SceneView* insetSceneView = nullptr;   // owned by the layer
+    BackdropView* insetBackdrop = nullptr; // owned by the layer
+    GameScene* insetScene = nullptr;
+    Renderer* insetRenderer = nullptr;
+    int32_t insetOn = 0;
+    int32_t insetRelease = 1;  // 0 held, 1 after a drag, 2 after a tap
+    StaticModel* insetModel = nullptr;  // one of flagModels or iconModels
+    int32_t insetFlagIndex = 0;
+    int32_t insetTilt = 0, insetTurn = 0, insetTiltAtPress = 0, insetTurnAtPress = 0;
+    int32_t insetTiltSpeed = 0, insetTurnSpeed = 8;
+    int32_t penLastX = 0, penLastY = 0, penDownX = 0, penDownY = 0, insetDragging = 0;
+    int32_t pressTick = 0;
+    int32_t insetWobblePhase = 0, insetWobbleTilt = 0, insetWobbleTurn = 0;
+    float insetDistance = INSET_FAR;
+    StaticModel* flagModels[MENU_FLAG_FRAMES] = {};  // owned
+    StaticModel* iconModels[MENU_ICON_COUNT] = {};   // owned
+    Ship* ships[SHIP_COUNT] = {};                    // owned, ship n at n - 1
+    Ship* shownShip = nullptr;
+    Texture* lockedShipTexture = nullptr;
+    Texture* previewMaterials[PREVIEW_MATERIAL_COUNT] = {};
+
+    int32_t previewRace = -1;
+    char previewLine[PREVIEW_LINE_SIZE] = {};
+    TubeSegment* previewAttach = nullptr;
+    TubeSegment* previewRoot = nullptr;
+    TubeSegment* previewSlots[PREVIEW_SLOT_COUNT] = {};
+    TubeSegment* previewNodes[PREVIEW_MAX_PIECES] = {};  // owned
+    StaticModel* previewPieces[PREVIEW_MAX_PIECES] = {};  // owned
+    int32_t previewNodeCount = 0, previewPieceCount = 0;
+    int32_t previewSegmentSize = 0, previewHalfSegment = 0;
+    float previewScale = 0.001f;
+    Vec3L previewCentre{0, 0, 0};
+    Vec3L previewCamera{0, 0, 0};
+    int32_t previewCentreCount = 0;
 
     // Set once enter has built the page (and cleared by leave); an enter
     // that switched straight back to the race built nothing.

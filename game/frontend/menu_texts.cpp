@@ -12,6 +12,7 @@
 #include "game/core/game_manager.h"
 #include "game/frontend/menu_helpers.h"
 #include "game/frontend/menu_screen.h"
+#include "game/world/ship.h"
 
 using namespace menu;
 
@@ -160,11 +161,10 @@ void MenuScreen::showRaceName() {
 
 void MenuScreen::showShipSliders() {
     GameManager& g = gameManager;
-    if (shownShipNumber >= 1 && shownShipNumber <= SHIP_COUNT) {
-        const ShipDataRow& ship = g.shipData[shownShipNumber - 1];
-        setWidgetValue("SLIDERSPEED", ship.speedRating);
-        setWidgetValue("SLIDERACC", ship.accelerationRating);
-        setWidgetValue("SLIDERCONT", ship.controlRating);
+    if (shownShip) {
+        setWidgetValue("SLIDERSPEED", shownShip->speedRating);
+        setWidgetValue("SLIDERACC", shownShip->accelRating);
+        setWidgetValue("SLIDERCONT", shownShip->controlRating);
     }
     char money[24], text[48];
     formatMoney(money, g.careerShip >= 1 && g.careerShip <= SHIP_COUNT ? g.shipCosts[g.careerShip - 1].rent : 0);

@@ -124,7 +124,7 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
 
 // Rows of the demo list pages.
 int32_t rowY(int32_t k) { return 48 + 30 * (k - 1) + 12; }
-constexpr int32_t ROW_X = 100;
+constexpr int32_t ROW_X = 170;
 
 TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     GameManager& g = gameManager;
@@ -153,12 +153,14 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     ticks(5);
     EXPECT_EQ(g.currentTrack, 7);
     EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
-    // An arrow beside the focused row confirms nothing.
+    // An arrow beside the focused row confirms nothing. Once the inset's
+    // camera has flown out, the pilot's row of the new page is picked.
     tap(64, 240);
-    ticks(5);
+    EXPECT_EQ(g.currentTrack, 6);
+    ticks(12);
     EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
     EXPECT_EQ(m->listOffset, 0);
-    EXPECT_EQ(g.currentTrack, 6);
+    EXPECT_EQ(g.currentTrack, g.activeCareer().freeRaceRow);
     EXPECT_EQ(m->findObject("BUTTONUP")->alpha.value(), 0);
 
     // The first tap on a row picks it, the second goes on to the ships.

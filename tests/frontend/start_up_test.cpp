@@ -33,7 +33,7 @@ TEST_F(StartUp, ShowsBothLoadingPicturesThenEntersThePilotSlots) {
         current = currentScreen ? currentScreen->name : "";
         page = gameManager.page;
         displayOpen = gameDisplay && gameDisplay->backBuffer;
-        modelsReady = meshCache && textureCache && modelSlotTable.capacity == MODEL_SLOTS_START;
+        modelsReady = meshCache && textureCache && modelSlotTable.capacity >= MODEL_SLOTS_START;
         namedKept = imageCache->keepNamed == 1 && spriteDefinitionCache->keepNamed == 1;
     };
     plat::headless::setSleepWatcher(watchSleep);
