@@ -349,6 +349,7 @@ void RaceScreen::takeRaceValues(Ship* ship, int32_t aiFlag, GameScene* raceScene
     ship->scene = raceScene;
     ship->finished = ship->wallHits = 0;
     ship->driftVelocity = {0, 0, 0};
+    ship->lineZ = ship->position.z;
     ship->wallRatio = 0;
     ship->fuel = ship->boostTicks = 0;
     ship->boostSpeed = 0;

@@ -167,6 +167,10 @@ public:
     int32_t inPassingList = 0;
     int32_t raceTime = 0;
     int32_t lapTick = 0;
+    // The z where the last start-line test left the ship: a crossing is
+    // counted from there, so a ship pushed back over the line by a wall,
+    // the pull to the centre or another ship does not count its lap twice.
+    int64_t lineZ = 0;
     int32_t lap = 0;
     int32_t laps = 0;
     int32_t tubeSize = 0;  // 16.16
@@ -188,6 +192,13 @@ private:
     // axis in the piece's plane (a1 again on flat pieces).
     void wallAngles(const Vec3L& path, int32_t* a1, bool* ok1, int32_t* a2, bool* ok2) const;
     int32_t moveSquare(bool diamond);
+    // On a vertical-plane piece: the heading of the loop being flown and
+    // the yaw's offset from it. The pitch turns a ship only within the
+    // piece's plane, so a ship whose yaw lies on another heading (a piece
+    // entered from below or above that turns another way than the one
+    // before, or the second half of a loop) is first put on the new
+    // heading with its flight line kept. 1 when that happened.
+    int32_t followLoop(const TubeSegment* s);
 };
 
 // The signed distance (-2048..2047) of a yaw from the heading of a

@@ -243,7 +243,6 @@ void Ship::controlByAi() {
     if (!isFlat(s)) ok1 = false;
 
     controlFlags = 0;
-    loopHeading = s->entryDir;
     if (isFlat(s) && (s->entryDir != s->travelDir || s->branch) && ok1) {
         if (out1 > 1024) controlFlags = 1;
         if (out1 < 1024) controlFlags = 2;

@@ -65,7 +65,9 @@ int32_t headingOff(int32_t yaw, int32_t direction) {
         case TUBE_NEG_X: k = 7168; break;
         default: return 0;
     }
-    return (yaw + k) % 4096 - 2048;
+    // Masked rather than divided, so that a yaw more than a turn below
+    // zero still gives an offset within a half turn.
+    return ((yaw + k) & 4095) - 2048;
 }
 
 int32_t isBeyond(const Vec3L& point, const Vec3L& p, int32_t direction) {

@@ -26,12 +26,13 @@ int32_t velocityComponent(int32_t forward, float speed) {
 }
 
 // 1 forward over the start line, -1 back over it, 0 otherwise. The line is
-// the plane z = 0 inside the gate |x|, |y| < tubeSize / 2.
-int32_t startLineCrossing(const Vec3L& p, int64_t dz, int32_t tubeSize) {
+// the plane z = 0 inside the gate |x|, |y| < tubeSize / 2; the ship moves
+// from `from` to p.z + dz.
+int32_t startLineCrossing(int64_t from, const Vec3L& p, int64_t dz, int32_t tubeSize) {
     const int64_t gate = tubeSize / 2;
     if (!(p.x < gate && p.x > -gate && p.y < gate && p.y > -gate)) return 0;
-    if (p.z < 0 && p.z + dz > 0) return 1;
-    if (p.z > 0 && p.z + dz < 0) return -1;
+    if (from < 0 && p.z + dz > 0) return 1;
+    if (from > 0 && p.z + dz < 0) return -1;
     return 0;
 }
 
@@ -47,11 +48,35 @@ void climbAndDrift(Ship& ship, const TubeSegment* s, bool moveByDrift) {
     if (moveByDrift) ship.position = addL(ship.position, ship.driftVelocity);
 }
 
-// The heading of the loop being flown, and the yaw's offset from it.
-void loopOffset(Ship& ship, const TubeSegment* s) {
-    if (isHorizontalDirection(s->entryDir)) ship.loopHeading = s->entryDir;
-    if (isHorizontalDirection(ship.loopHeading)) ship.headingOffset = headingOff(ship.yaw, ship.loopHeading);
+// The horizontal direction whose heading the yaw is nearest to.
+int32_t nearestHeading(int32_t yaw) {
+    static const int32_t quarters[4] = {TUBE_POS_Z, TUBE_POS_X, TUBE_NEG_Z, TUBE_NEG_X};
+    return quarters[((yaw + 512) >> 10) & 3];
 }
+
+// The horizontal direction a vertical-plane piece is flown along: the way
+// it is entered, or, for a piece entered from below or above, the way it
+// leaves. A vertical shaft keeps the heading of the loop it continues.
+int32_t loopDirection(const TubeSegment* s, int32_t current) {
+    if (isHorizontalDirection(s->entryDir)) return s->entryDir;
+    if (isHorizontalDirection(s->travelDir)) return s->travelDir;
+    return current;
+}
+
+// The yaw on the heading of `direction` (its turn nearest the old yaw) and
+// the pitch that, with it, points along `forward`: the same flight line
+// put in the terms of the new heading. A forward vector straight across
+// the plane has no pitch there; the pitch then stays.
+void reexpress(const Vec3& forward, int32_t direction, int32_t& yaw, int32_t& pitch, const Ship& ship) {
+    const Vec3L h = directionUnit(direction);
+    const int64_t along = (static_cast<int64_t>(forward.x) * h.x + static_cast<int64_t>(forward.z) * h.z) >> 16;
+    int32_t elevation = 0;
+    if (ship.angleBetween({along, forward.y, 0}, {FIXED_ONE, 0, 0}, &elevation, nullptr))
+        pitch = forward.y < 0 ? -elevation : elevation;
+    yaw -= headingOff(yaw, direction);
+}
+
+Vec3 drawnForward(const Mat3& orientation) { return applied(orientation, {0, 0, FIXED_ONE}); }
 
 }  // namespace
 
@@ -62,6 +87,19 @@ void yawPitchRoll(Mat3& out, int32_t yaw, int32_t pitch, int32_t roll) {
     rotZ(rz, static_cast<uint32_t>(roll));
     matMul(xz, rz, rx);
     matMul(out, xz, ry);
+}
+
+int32_t Ship::followLoop(const TubeSegment* s) {
+    const int32_t direction = loopDirection(s, loopHeading);
+    if (!isHorizontalDirection(direction)) return 0;
+    int32_t turned = 0;
+    if (nearestHeading(yaw) != direction) {
+        reexpress(forwardVector, direction, yaw, pitch, *this);
+        turned = 1;
+    }
+    loopHeading = direction;
+    headingOffset = headingOff(yaw, loopHeading);
+    return turned;
 }
 
 void Ship::updatePoseAi() {
@@ -92,7 +130,7 @@ void Ship::updatePoseAi() {
 
     const Vec3 v{velocityComponent(forwardVector.x, speed), velocityComponent(forwardVector.y, speed),
                  velocityComponent(forwardVector.z, speed)};
-    const int32_t crossing = startLineCrossing(position, v.z, tubeSize);
+    const int32_t crossing = startLineCrossing(lineZ, position, v.z, tubeSize);
     if (crossing > 0) {
         if (lap < laps) ++checkpoints;
         ++lap;
@@ -102,7 +140,8 @@ void Ship::updatePoseAi() {
     }
 
     if (s && s->planeKind != 0) {
-        loopOffset(*this, s);
+        // The drawn angles turn onto the new heading with the flight angles.
+        if (followLoop(s)) reexpress(drawnForward(orientation), loopHeading, poseYaw, posePitch, *this);
         yaw -= headingOffset / 16;
         if (std::abs(headingOffset) < 16) yaw -= headingOffset;
     }
@@ -113,6 +152,7 @@ void Ship::updatePoseAi() {
     }
     velocity = v;
     position.add(v);
+    lineZ = position.z;
 }
 
 void Ship::updatePosePlayer() {
@@ -139,7 +179,10 @@ void Ship::updatePosePlayer() {
             if (pitch > 0) pitch += (1024 - pitch) >> 2;
         }
         if (s->planeKind != 0) {
-            loopOffset(*this, s);
+            if (followLoop(s)) {
+                posePitch = pitch;
+                poseYaw = yaw;
+            }
             if (gameManager.level < 2 && (controlFlags & (1 | 2)) == 0) {
                 yaw -= headingOffset / 8;
                 if (std::abs(headingOffset) < 8) yaw -= headingOffset;
@@ -177,7 +220,7 @@ void Ship::updatePosePlayer() {
     }
     const Vec3 v{velocityComponent(forwardVector.x, s2), velocityComponent(forwardVector.y, s2),
                  velocityComponent(forwardVector.z, s2)};
-    const int32_t crossing = startLineCrossing(position, v.z, tubeSize);
+    const int32_t crossing = startLineCrossing(lineZ, position, v.z, tubeSize);
     if (crossing > 0) {
         if (lap < laps) {
             gameManager.playSound(LAP_SOUND, 255, -1, 0);
@@ -190,6 +233,7 @@ void Ship::updatePosePlayer() {
     }
     velocity = v;
     position.add(v);
+    lineZ = position.z;
 }
 
 void Ship::playGhost(int32_t t) {
@@ -204,7 +248,7 @@ void Ship::playGhost(int32_t t) {
         dz = static_cast<int64_t>(ghostSamples[i].z) - ghostSamples[i - 1].z;
     else if (t >= 1)
         dz = ghostSamples[i].z;
-    const int32_t crossing = startLineCrossing(position, dz, tubeSize);
+    const int32_t crossing = startLineCrossing(position.z, position, dz, tubeSize);
     if (crossing > 0) {
         ++lap;
         if (lap < laps) ++checkpoints;

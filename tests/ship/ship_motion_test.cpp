@@ -423,3 +423,17 @@ TEST_F(MotionTest, ShipFlyingThroughAChainStaysInsideTheTube) {
         EXPECT_GT(ship.speed, 20.0f) << "mode " << mode;
     }
 }
+
+// The yaw's offset from a direction's heading lies within a half turn
+// whatever turn the yaw is on: the computer drivers' yaws are not wrapped.
+TEST(HeadingOffset, IsTheSignedDistanceFromTheHeading) {
+    struct Case {
+        int32_t yaw, direction, offset;
+    } cases[] = {
+        {40, TUBE_POS_Z, 40},    {-40, TUBE_POS_Z, -40},     {1000, TUBE_POS_X, -24},
+        {2048, TUBE_NEG_Z, 0},   {3072, TUBE_NEG_X, 0},      {0, TUBE_NEG_Z, -2048},
+        {4096 + 40, TUBE_POS_Z, 40}, {-8192 + 40, TUBE_POS_Z, 40}, {-9000, TUBE_NEG_X, 216},
+        {100, TUBE_NEG_Y, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(headingOff(c.yaw, c.direction), c.offset) << c.yaw << " " << c.direction;
+}

@@ -213,6 +213,7 @@ TEST_F(PoseTest, LapsCountWhereTheShipCrossesTheStartLineInsideTheGate) {
         D3 where;
         int32_t yaw, lap, laps;
         int32_t lapAfter, checkpointsAfter;
+        double lastZ = 9;  // where the previous tick left the ship; 9: where it is
     } cases[] = {
         {{0, 0, -0.05}, 0, 1, 3, 2, 1},     // forward
         {{4.9, -4.9, -0.05}, 0, 1, 3, 2, 1},  // inside the gate's corner
@@ -221,10 +222,15 @@ TEST_F(PoseTest, LapsCountWhereTheShipCrossesTheStartLineInsideTheGate) {
         {{0, 0, 0}, 0, 1, 3, 1, 0},         // on the line: nothing
         {{0, 0, 0.05}, 2048, 2, 3, 1, 0},   // backward
         {{0, 0, -0.05}, 0, 3, 3, 4, 0},     // the finishing crossing adds no checkpoint
+        // Pushed back behind the line after crossing it: the lap was counted.
+        {{0, 0, -0.01}, 0, 2, 3, 2, 0, 0.02},
+        // Pushed over the line, then moving on: that is the crossing.
+        {{0, 0, 0.02}, 0, 1, 3, 2, 1, -0.03},
     };
     for (int32_t ai = 0; ai < 2; ++ai) {
         for (const Case& c : cases) {
             Ship& ship = racer(c.where);
+            ship.lineZ = c.lastZ == 9 ? ship.position.z : at(0, 0, c.lastZ).z;
             ship.isAi = ai;
             ship.yaw = c.yaw;
             ship.speed = 10;  // 0.1 per tick
@@ -338,5 +344,123 @@ TEST_F(PoseTest, GhostReplaysARecordedRun) {
         // The recorded lap, or one more on a tick whose step reaches over
         // the line from just before it.
         EXPECT_TRUE(ghost.lap == s.lap || (ghost.lap == s.lap + 1 && ghost.position.z < 0)) << t;
+    }
+}
+
+namespace {
+
+// Along +z, a flat bend to +x, a climb turning up in the xy plane, and out
+// of it a bend in the yz plane that levels off toward -z (a twist), then a
+// straight along -z; or, with `samePlane`, the top of a loop in the xy
+// plane that levels off toward -x.
+TestTrack twistingClimb(bool samePlane) {
+    TestTrack t{{0, 0, -5}, TUBE_POS_Z};
+    t.straight();
+    t.bend(TUBE_POS_X);
+    t.bend(TUBE_NEG_Y);
+    t.bend(samePlane ? TUBE_NEG_X : TUBE_NEG_Z);
+    t.straight();
+    return t;
+}
+
+Vec3 forwardOf(int32_t yaw, int32_t pitch) {
+    Mat3 m;
+    yawPitchRoll(m, yaw, pitch, 0);
+    Vec3 f{0, 0, ONE};
+    rotateVec(f, m);
+    return f;
+}
+
+double cosineOf(const Vec3& a, const Vec3& b) {
+    const double dot = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
+    const double la = std::sqrt(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y + static_cast<double>(a.z) * a.z);
+    const double lb = std::sqrt(static_cast<double>(b.x) * b.x + static_cast<double>(b.y) * b.y + static_cast<double>(b.z) * b.z);
+    return dot / (la * lb);
+}
+
+}  // namespace
+
+// The pitch turns a ship only within the plane of the piece it flies, so a
+// ship coming up out of one vertical plane into a piece that turns in the
+// other (or over the top of a loop) is put on the new piece's heading,
+// flying on as it was: only the part of its flight across the new plane,
+// which the walls would stop, is lost.
+TEST_F(PoseTest, APieceEnteredFromBelowPutsTheShipOnItsHeading) {
+    struct Case {
+        bool samePlane;
+        int32_t yaw, pitch;
+        int32_t yawAfter, heading;
+        double keptCosine;  // at least, between the flight lines before and after
+    } cases[] = {
+        {false, 1024, -871, 2048, TUBE_NEG_Z, 0.97},  // a twist: 13 degrees across the new plane are lost
+        {false, 1024 + 4096, -871, 2048 + 4096, TUBE_NEG_Z, 0.97},  // the yaw keeps its turn count
+        {true, 1024, -900, 3072, TUBE_NEG_X, 0.9999},  // over the top: the same flight line
+    };
+    for (int32_t ai = 0; ai < 2; ++ai) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ai ? "computer " : "player ") + (c.samePlane ? "loop" : "twist"));
+            TestTrack t = twistingClimb(c.samePlane);
+            Ship& ship = newShip();
+            t.place(ship, {0, 0, 0});
+            TubeSegment& climbOut = t[3];
+            ASSERT_EQ(climbOut.planeKind, c.samePlane ? 1 : 2);
+            ship.segment = &climbOut;
+            ship.position = climbOut.model->position;
+            ship.isAi = ai;
+            ship.loopHeading = TUBE_POS_X;
+            ship.yaw = ship.poseYaw = c.yaw;
+            ship.pitch = ship.posePitch = c.pitch;
+            ship.forwardVector = forwardOf(c.yaw, c.pitch);
+            yawPitchRoll(ship.orientation, c.yaw, c.pitch, 0);
+            const Vec3 before = ship.forwardVector;
+            if (ai)
+                ship.updatePoseAi();
+            else
+                ship.updatePosePlayer();
+            EXPECT_EQ(ship.loopHeading, c.heading);
+            EXPECT_EQ(ship.yaw, c.yawAfter);
+            EXPECT_EQ(ship.headingOffset, 0);
+            // This tick's flight line (the computer's follows a tick later).
+            const Vec3 after = ai ? forwardOf(ship.yaw, ship.pitch) : ship.forwardVector;
+            EXPECT_GT(cosineOf(before, after), c.keptCosine);
+            EXPECT_LT(std::abs(c.samePlane ? after.z : after.x), ONE / 50) << "in the new plane";
+            // The computer's drawn ship turns with it.
+            if (ai) {
+                EXPECT_EQ(ship.poseYaw, c.yawAfter);
+            }
+        }
+    }
+}
+
+// Hands off the controls, both drivers fly up through the twist and the
+// top of the loop and level off along the piece after it.
+TEST_F(PoseTest, ShipsFlyOutOfATwistAndOverTheTopOfALoop) {
+    for (bool samePlane : {false, true}) {
+        for (int32_t ai = 0; ai < 2; ++ai) {
+            SCOPED_TRACE(std::string(ai ? "computer " : "player ") + (samePlane ? "loop" : "twist"));
+            TestTrack t = twistingClimb(samePlane);
+            Ship& ship = newShip();
+            ship.load(2, 0, 1);
+            t.place(ship, {0, 0, -4});
+            ship.isAi = ai;
+            ship.autoThrottle = 1;
+            ship.throttle = 1;
+            ship.hitSlowFraction = 0.5f;
+            int32_t tick = 0;
+            for (; tick < 400 && ship.segment->index < 4; ++tick) {
+                gameManager.tickCounter = tick;
+                ship.raceTime = tick;
+                if (ai) {
+                    ship.controlByAi();
+                    ship.updatePoseAi();
+                } else {
+                    ship.controlByPlayer(0, 0, 0, 0, 0, 0);
+                    ship.updatePosePlayer();
+                }
+            }
+            EXPECT_EQ(ship.segment->index, 4) << "after " << tick << " ticks";
+            EXPECT_LT(tick, 320);  // 10 s
+            EXPECT_GT(ship.speed, 10.0f);
+        }
     }
 }
