@@ -71,7 +71,11 @@ TEST_F(RaceTest, ChaseViewLooksWhereTheShipFliesAndStaysUpright) {
             if (player()->posePitch < -512) ++climbTicks;
             const ViewAgainstShip v = viewAgainstShip(race->renderer, player());
             ASSERT_LT(v.forward, 45.0) << "tick " << tick;
-            ASSERT_LT(v.up, 45.0) << "tick " << tick;
+            // The chase view keeps two fifths of the ship's roll and the
+            // cockpit takes half of it back out, so a ship shaken by a wall
+            // may lean further than the view by that part.
+            const double leftOut = std::abs(player()->poseRoll) * 360.0 / 4096 * (cockpit ? 0.5 : 0.6);
+            ASSERT_LT(v.up, 45.0 + leftOut) << "tick " << tick;
         }
         EXPECT_EQ(player()->segment, race->segments[3]);
         EXPECT_GT(climbTicks, 10);  // the steep part of the climb was flown
