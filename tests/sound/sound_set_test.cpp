@@ -218,7 +218,7 @@ TEST_F(SoundSet, NoModuleClipsAndNoneIsSilentWhereTheGameStartsIt) {
         snd::setSongOrder(song, order);
         const std::vector<int16_t> heard = listen(song, 20 * 22050);
         EXPECT_LT(peakOf(heard), 32767) << name << " clips";
-        EXPECT_GT(rmsOf(heard), 1500) << name << " is too quiet";
+        EXPECT_GT(rmsOf(heard), 800) << name << " is too quiet";
         // Sound all the way through, not only at the start.
         for (int second = 0; second < 20; second += 4)
             EXPECT_GT(rmsOf(heard, second * 22050u, (second + 1) * 22050u), 300) << name << " at " << second << " s";

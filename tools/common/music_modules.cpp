@@ -272,6 +272,11 @@ XmSong compose(const Plan& plan) {
     song.instruments.back().panning = 80;
     for (size_t i = 0; i < plan.sections.size(); ++i)
         song.patterns.push_back(composedPattern(plan, plan.sections[i], plan.seed + 97 * static_cast<uint32_t>(i)));
+    // The pieces play under engines, wind and the announcer: every note at
+    // half its volume keeps their peaks near a quarter of full scale.
+    for (XmPattern& p : song.patterns)
+        for (XmCell& c : p.cells)
+            if (c.volume >= 0x10 && c.volume <= 0x50) c.volume = static_cast<uint8_t>(0x10 + (c.volume - 0x10) / 2);
     return song;
 }
 

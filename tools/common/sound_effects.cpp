@@ -297,22 +297,23 @@ std::vector<NamedFile> demoEffects() {
     add(files, "sounds\\lapline.wav", lapChime(), PEAK);
     add(files, "sounds\\message.wav", messagePop(), PEAK);
     add(files, "sounds\\crash.wav", saturate(crash(), 2.5), PEAK);
-    add(files, "sounds\\surge.wav", surge(), PEAK);
+    // It sounds together with the start voice: lower, to leave it room.
+    add(files, "sounds\\surge.wav", surge(), 0.45);
     add(files, "sounds\\slugbar.wav", slug(), PEAK);
     add(files, "sounds\\fuel.wav", fuel(), PEAK);
     add(files, "sounds\\boost.wav", boost(), PEAK);
     add(files, "sounds\\checkpoint.wav", checkpointBeep(), PEAK);
     add(files, "sounds\\arrow.wav", arrowBeep(), PEAK);
-    add(files, "sounds\\_speedup2.wav", countdownTone(), 0.45);
+    add(files, "sounds\\_speedup2.wav", countdownTone(), 0.3);
     add(files, "sounds\\winner.wav", winFanfare(), PEAK);
     add(files, "sounds\\finished.wav", finishJingle(), PEAK);
     add(files, "sounds\\payout.wav", payout(), PEAK);
     add(files, "sounds\\spare.wav", spare(), 0.5);
     // The loops sit lower: they run under everything else for a whole race.
-    add(files, "sounds\\wind.wav", wind(), 0.7);
+    add(files, "sounds\\wind.wav", wind(), 0.6);
     for (int i = 0; i < 6; ++i) {
         const std::string name = "sounds\\cars\\engine" + std::to_string(i + 1) + ".wav";
-        files.push_back({name, wavFile(normalise(engine(ENGINES[i], 240 + static_cast<uint32_t>(i)), 0.8), RATE)});
+        files.push_back({name, wavFile(normalise(engine(ENGINES[i], 240 + static_cast<uint32_t>(i)), 0.6), RATE)});
     }
     return files;
 }

@@ -188,8 +188,9 @@ bool renderLine(const std::string& program, const std::string& scratchDir, const
         for (size_t i = 0; i < said.size(); ++i) mix[start + i] += said[i];
     }
     // Speech peaks far above its body; bending the peaks in keeps the words
-    // clear over the engines. About 1 dB below full scale, like the effects.
-    wav = wavFile(synth::normalise(synth::saturate(mix, 3.0), 0.89), RATE);
+    // clear over the engines. Peaks 2.5 dB below full scale leave the
+    // music room beside the voice.
+    wav = wavFile(synth::normalise(synth::saturate(mix, 3.0), 0.75), RATE);
     return true;
 }
 
