@@ -496,8 +496,10 @@ TEST_F(FinishTest, DemoRaceDrivenToTheFinishIsRankedRecordedAndLeft) {
     gm.recordTime[0] = UNSET_BEST_TIME * 10;
     enterRace();
     startRace();
-    player()->isAi = 1;
-    for (int32_t t = 0; t < 6000 && race->finishedCount < race->racerCount; ++t) race->update();
+    // The player at the keys, following the tube.
+    for (int32_t t = 0; t < 6000 && race->finishedCount < race->racerCount; ++t) pilotTick();
+    keys.releaseAll();
+    EXPECT_EQ(player()->isAi, 0);
     ASSERT_EQ(race->finishedCount, race->racerCount);
     ticks(60);
     int32_t fastest = 0;

@@ -93,14 +93,9 @@ TEST_P(RaceDrive, EveryRacerKeepsMovingAndFinishes) {
         ASSERT_GT(race->segmentCount, 0);
         ASSERT_EQ(race->racerCount, 5);
 
-        // The keys reach the race as the window hands them over.
-        KeyHands hands([&](uint32_t vk, int32_t key, bool down) {
-            const int32_t kind = down ? INPUT_KEY_DOWN : INPUT_KEY_UP;
-            race->setKeyHeld(kind, key);
-            race->onKey(kind, key, static_cast<int32_t>(vk));
-        });
         ticks(1);
-        hands.tap(VK_ARROW_UP, KEY_UP);  // the first release starts the countdown
+        const int32_t pressesBefore = keys.presses();
+        keys.tap(VK_ARROW_UP, KEY_UP);  // the first release starts the countdown
         ASSERT_NE(race->countdownStart, 0);
         while (race->onGrid) race->update();
 
@@ -108,18 +103,17 @@ TEST_P(RaceDrive, EveryRacerKeepsMovingAndFinishes) {
         const int32_t limit = STALL_TICKS * race->segmentCount * race->lapCount;
         int32_t t = 0;
         for (; t < limit && race->finishedCount < race->racerCount; ++t) {
-            hands.hold(chooseArrows(*player(), d.policy));
-            race->update();
+            pilotTick(d.policy);
             for (int32_t i = 0; i < race->racerCount; ++i) {
                 const Ship* s = race->racers[i];
                 if (!s->finished) progress[i].see(s->segment, t);
             }
         }
-        hands.releaseAll();
+        keys.releaseAll();
 
         EXPECT_EQ(player()->isAi, 0) << "the player's ship stays at the keys";
         if (d.policy == Policy::FollowTheTube) {
-            EXPECT_GT(hands.presses(), 0);
+            EXPECT_GT(keys.presses(), pressesBefore);
         }
         for (int32_t i = 0; i < race->racerCount; ++i) {
             const Ship* s = race->racers[i];

@@ -22,6 +22,7 @@
 #include "game/world/ship.h"
 #include "platform/headless.h"
 #include "platform/os.h"
+#include "tests/play/key_pilot.h"
 #include "tests/world/world_fixture.h"
 
 namespace racetest {
@@ -97,6 +98,12 @@ protected:
         while (race->onGrid) race->update();
     }
     Ship* player() const { return race->racers[0]; }
+    // One tick with the player's arrow keys held as a pilot following the
+    // tube holds them; the keys reach the race as the window hands them over.
+    void pilotTick(playtest::Policy policy = playtest::Policy::FollowTheTube) {
+        keys.hold(playtest::chooseArrows(*player(), policy));
+        race->update();
+    }
 
     // Every reference the race took from the shared caches was given back
     // (named entries may stay cached at count 0).
@@ -109,6 +116,11 @@ protected:
     }
 
     std::unique_ptr<wtest::WorldFolder> world;
+    playtest::KeyHands keys{[this](uint32_t virtualKey, int32_t engineKey, bool down) {
+        const int32_t kind = down ? INPUT_KEY_DOWN : INPUT_KEY_UP;
+        race->setKeyHeld(kind, engineKey);
+        race->onKey(kind, engineKey, static_cast<int32_t>(virtualKey));
+    }};
     Display display;
     RaceScreen* race = nullptr;  // owned by the game manager
     Screen* menu = nullptr;

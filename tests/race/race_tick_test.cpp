@@ -119,14 +119,13 @@ TEST_F(RaceTest, PausedAndOptionsFreezeTheRace) {
 TEST_F(RaceTest, RacersLapTheDemoRingAndFinish) {
     enterRace();
     startRace();
-    // The computer drives the player's ship too, so every racer gets round.
-    player()->isAi = 1;
+    // The player at the keys, following the tube.
     int32_t lastSegment[MAX_RACERS] = {};
     int32_t advanced[MAX_RACERS] = {};
     int32_t lapSeen = 1;
     int32_t t = 0;
     for (; t < 6000 && race->finishedCount < race->racerCount; ++t) {
-        race->update();
+        pilotTick();
         for (int32_t i = 0; i < race->racerCount; ++i) {
             const TubeSegment* s = race->racers[i]->segment;
             ASSERT_NE(s, nullptr);
@@ -139,7 +138,10 @@ TEST_F(RaceTest, RacersLapTheDemoRingAndFinish) {
             lapSeen = player()->lap;
         }
     }
+    keys.releaseAll();
     ASSERT_EQ(race->finishedCount, race->racerCount) << "after " << t << " ticks";
+    EXPECT_EQ(player()->isAi, 0);
+    EXPECT_GT(keys.presses(), 0);
     EXPECT_EQ(lapSeen, race->lapCount + 1);
     for (int32_t i = 0; i < race->racerCount; ++i) {
         const Ship* s = race->racers[i];
