@@ -189,6 +189,17 @@ void headerBand() {
     save("menu/back2", p, "DefFlags = TRANS_COLOR\n");
 }
 
+// A field of the key page, the size of the highlight that walks over the
+// fields: a dark inset bar with a thin rim.
+void keyField() {
+    const int w = 90, h = 24;
+    Picture p = solidPicture(w, h, KEY);
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 0; x < w; ++x)
+            plot(p, x, y, (y == 2 || y == h - 3 || x == 0 || x == w - 1) ? Colour{90, 130, 210, 255} : Colour{14, 20, 54, 255});
+    save("menu/key_field", p, "DefFlags = TRANS_COLOR\n");
+}
+
 void title(const std::string& name, const std::string& text) {
     Picture p = solidPicture(static_cast<int>(text.size()) * 8, 10, KEY);
     letters(p, 0, 0, text, Colour{255, 210, 70, 255});
@@ -227,6 +238,9 @@ int main(int argc, char** argv) {
     markedButton("button_yes", 60, 22, 'Y');
     markedButton("button_no", 60, 22, 'N');
     blinker("char_select", 28, 26, true, Colour{255, 210, 70, 255});
+    // The time-trial race list's button that deletes a recording.
+    markedButton("button_delghost", 30, 20, 'X');
+    keyField();
     // The field a name is typed into: as wide as the keys may fill.
     {
         Picture field = solidPicture(94, 18, KEY);

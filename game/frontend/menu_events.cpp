@@ -309,13 +309,21 @@ void MenuScreen::onStarted() {
     };
     switch (g.page) {
         case PAGE_LOGIN: placeSideButtons(); break;
-        case PAGE_MAIN:
-            focusTimes(g.mainMenuItem);
+        case PAGE_MAIN: {
+            // Back on the item last used, whatever order the page's
+            // buttons come in.
+            char name[16];
+            numbered(name, sizeof name, "BUTTON", g.mainMenuItem, "");
+            if (g.mainMenuItem == 7) focusByName("BUTTONSETTINGS");
+            else if (findObject(name)) focusByName(name);
+            else focusTimes(g.mainMenuItem);
             describeItem(g.mainMenuItem);
             break;
+        }
         case PAGE_RACES:
             showHeader(g.gameKind);
             focusTimes(career ? profile.careerRaceRow : profile.freeRaceRow);
+            showGhostButton();
             break;
         case PAGE_SHIPS:
             focusTimes(career ? profile.careerShipRow : profile.freeShipRow);
@@ -324,6 +332,7 @@ void MenuScreen::onStarted() {
             break;
         case PAGE_BEST_TIMES: focusNext(); break;
         case PAGE_OPTIONS: focusTimes(13); break;
+        case PAGE_KEYS: setUpKeyPage(); break;
         case PAGE_HELP:
             if (helpFocus >= 11 && helpFocus <= 16) {
                 char name[16];

@@ -10,6 +10,7 @@
 #include "engine/gfx2d/sprite.h"
 #include "engine/gfx2d/sprite_view.h"
 #include "game/core/game_manager.h"
+#include "game/core/ghost_file.h"
 #include "game/frontend/menu_helpers.h"
 #include "game/frontend/menu_screen.h"
 #include "platform/os.h"
@@ -93,6 +94,7 @@ bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
         }
         if (!confirming) selectedRow = k;
         focusByName(name);
+        showGhostButton();
     }
     if (hitTest("BUTTONSETTINGS", x, y)) selectedRow = -1;
     if (!confirming || focus < 0) return false;
@@ -152,7 +154,18 @@ bool MenuScreen::onShipListPress(int32_t x, int32_t y, bool confirming) {
         const bool usable = careerFreePicks != 0 ||
                             (career ? profile.money >= shipRent(g.currentShip) + entryFee(g.currentTrack)
                                     : profile.shipOwned[shipInRange(g.currentShip) ? g.currentShip : 0] != 0);
-        if (usable) startRow(k, shipInRange(g.currentShip) ? g.engineSoundFiles[g.currentShip - 1] : nullptr);
+        if (usable) {
+            // The career's first ship goes on without the page's header.
+            if (career && k == 1) showHeader(-1);
+            startRow(k, shipInRange(g.currentShip) ? g.engineSoundFiles[g.currentShip - 1] : nullptr);
+        }
     }
     return true;
+}
+
+void MenuScreen::showGhostButton() {
+    GameManager& g = gameManager;
+    if (g.page != PAGE_RACES) return;
+    stopScript("BUTTONDELGHOST");
+    if (g.gameKind == GAME_TIME_TRIAL && ghostFileExists()) startScript("BUTTONDELGHOST");
 }

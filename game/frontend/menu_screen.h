@@ -161,7 +161,11 @@ public:
     // '<') is emptied and sent to the keyboard, false returned; a named one
     // is selected and the page leaves. The start button leaves deleteState.
     bool confirmSlot(bool fromNextButton);
+    // The pilot's boost, pause and settings keys: the engine's own key
+    // while the binding is unset, else only the bound virtual key.
     bool isPauseKey(int32_t key, int32_t virtualKey) const;
+    bool isBoostKey(int32_t key, int32_t virtualKey) const;
+    bool isSettingsKey(int32_t key, int32_t virtualKey) const;
     // The highlighted key after a direction key; rows wrap around.
     static int32_t nextKeyIndex(int32_t index, int32_t key);
     // The key under the pen on "KEYBOARD", or -1.
@@ -210,6 +214,8 @@ public:
     // group stays empty.
     Sprite* bestTimeTexts[4 * BEST_TIME_ROWS] = {};
     Sprite* bestTimeLogos[BEST_TIME_ROWS] = {};
+    // 1 while a press made by the menu itself is being answered.
+    int32_t pressingFocused = 0;
     int32_t menuTicks = 0;
 
     // --- The 3D inset (menu_inset.cpp) and the track preview
@@ -320,6 +326,27 @@ private:
     void pageRaceList(int32_t offset, int32_t firstRace);
     bool confirmedRow(int32_t rows, int32_t* row);
     void storeOption(int32_t x, int32_t y);
+    // The options page by keys: a check toggled or a slider stepped is
+    // pressed where the pen would, so it is stored as a tap stores it.
+    bool onOptionKey(int32_t key, bool boost, bool pause, const CutObject& focused);
+    // The key page: its labels and highlight once the script has started,
+    // the capture of one key per binding, and the highlight's end.
+    void setUpKeyPage();
+    bool onRedefineKey(int32_t kind, int32_t virtualKey);
+    void endRedefine();
+    void resetKeys();
+    // The pen rules before and after the widgets that are not one page's;
+    // true when the press ends there.
+    bool onPressAnyDirection(int32_t kind, int32_t x, int32_t y);
+    bool onMainPagePress(int32_t x, int32_t y, bool confirming);
+    void leaveForPilotSlots();
+    // A press at the focused object, as the next button and the pause key
+    // make one; never at the object whose press is being answered.
+    void pressFocused(bool capped);
+    void showKeyPageLabels();
+    // The time-trial race list's delete button, shown while the pilot has
+    // a recording of the picked race.
+    void showGhostButton();
     void showFocusedRow(const CutObject& focused);
     void startRow(int32_t k, const char* soundFile);
 };

@@ -19,6 +19,7 @@
 #include "engine/render3d/scene_view.h"
 #include "engine/render3d/texture.h"
 #include "game/core/game_manager.h"
+#include "game/core/ghost_file.h"
 #include "game/core/text_reader.h"
 #include "game/race/race_screen.h"
 #include "game/world/game_scene.h"
@@ -377,39 +378,12 @@ void RaceScreen::addRacer(GameScene* raceScene, Renderer* raceRenderer, int32_t 
     ++racerCount;
 }
 
-bool RaceScreen::ghostFileName(char* out, int32_t size) const {
-    const int32_t race = gameManager.currentTrack;
-    if (race < 1 || race > RACE_COUNT || size < 1) return false;
-    const char* sound = gameManager.raceSoundFiles[race - 1];
-    const size_t prefix = 14;  // "sounds\tracks\"
-    const size_t n = std::strlen(sound);
-    if (n < prefix + 3 || n - prefix + 1 > static_cast<size_t>(size)) return false;
-    const char* name = sound + prefix;
-    // The name becomes a file in the pilot's folder: nothing that would
-    // lead out of it.
-    if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':') || std::strstr(name, ".."))
-        return false;
-    std::memcpy(out, name, n - prefix + 1);
-    std::memcpy(out + (n - prefix) - 3, "zrn", 3);
-    return true;
-}
+bool RaceScreen::ghostFileName(char* out, int32_t size) const { return ::ghostFileName(out, size); }
 
 int32_t RaceScreen::addGhostOrRival() {
     GameManager& gm = gameManager;
-    char file[PATH_SIZE];
-    bool found = false;
-    std::string path;
-    if (ghostFileName(file, PATH_SIZE)) {
-        char relative[PATH_SIZE + 32];
-        std::snprintf(relative, sizeof(relative), "timetrial\\Login_%c\\%s", '1' + (gm.activeProfile & 3), file);
-        char16_t wide[sizeof(relative)];
-        narrowToWide(wide, relative);
-        path = makeProgramPath(wide);
-        if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-            std::fclose(probe);
-            found = true;
-        }
-    }
+    const std::string path = ghostFilePath();
+    const bool found = ghostFileExists();
     Ship* player = racers[0];
     if (found && racerCount < MAX_RACERS) {
         Ship* ghost = new Ship;

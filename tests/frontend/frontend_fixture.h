@@ -130,6 +130,13 @@ protected:
         currentScreen->onPointer(INPUT_POINTER_UP, x, y);
     }
 
+    // The main page's buttons: the first tap selects, a second one on the
+    // selected button goes there.
+    void selectAndConfirm(int32_t x, int32_t y) {
+        tap(x, y);
+        tap(x, y);
+    }
+
     testzip::ProgramFolder folder;
     bool engineRunning = false;
 };

@@ -88,7 +88,7 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     // Career: the season's race of each level, with its money lines; back
     // on the main page the career title is the only one shown.
     gameManager.activeCareer().season = 0;
-    tap(CREDITS_X, 142);
+    selectAndConfirm(CREDITS_X, 142);
     ticks(30);
     ASSERT_TRUE(m->isFile("menu\\careertrack.cut"));
     EXPECT_EQ(gameManager.gameKind, GAME_CAREER);
@@ -110,7 +110,7 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     EXPECT_NE(m->findObject("KINDTEXT"), nullptr);
 
     // Credits and back again by its back button.
-    tap(CREDITS_X, CREDITS_Y);
+    selectAndConfirm(CREDITS_X, CREDITS_Y);
     ticks(5);
     EXPECT_TRUE(m->isFile("menu\\credits.cut"));
     EXPECT_EQ(gameManager.page, PAGE_CREDITS);
@@ -134,7 +134,7 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     ticks(40);
     tap(START_X, START_Y);
     ticks(40);
-    tap(CREDITS_X, 108);  // time trial
+    selectAndConfirm(CREDITS_X, 108);  // time trial
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
     EXPECT_EQ(g.gameKind, GAME_TIME_TRIAL);
@@ -207,7 +207,7 @@ TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
     ticks(40);
     tap(START_X, START_Y);
     ticks(40);
-    tap(CREDITS_X, OPTIONS_Y);
+    selectAndConfirm(CREDITS_X, OPTIONS_Y);
     ticks(10);
     ASSERT_TRUE(m->isFile("menu\\options.cut"));
     EXPECT_EQ(g.page, PAGE_OPTIONS);
@@ -224,12 +224,12 @@ TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
         int32_t stored;
     };
     const Case cases[] = {
-        {150, 66, &g.musicVolume, 64},    {219, 66, &g.musicVolume, 256},
-        {220, 66, &g.musicVolume, 256},   // the far edge stays at full volume
-        {125, 94, &g.effectsVolume, 0},   {165, 94, &g.effectsVolume, 128},
-        {180, 122, &g.soundQuality, 1},   {219, 122, &g.soundQuality, 3},
-        {25, 206, &g.smallView, 0},       {25, 206, &g.smallView, 1},
-        {25, 232, &g.trailsOption, 0},    {25, 154, &g.inGameMusic, 0},
+        {150, 48, &g.musicVolume, 64},    {219, 48, &g.musicVolume, 256},
+        {220, 48, &g.musicVolume, 256},   // the far edge stays at full volume
+        {125, 70, &g.effectsVolume, 0},   {165, 70, &g.effectsVolume, 128},
+        {180, 92, &g.soundQuality, 1},    {219, 92, &g.soundQuality, 3},
+        {25, 179, &g.smallView, 0},       {25, 179, &g.smallView, 1},
+        {25, 242, &g.trailsOption, 0},    {25, 116, &g.inGameMusic, 0},
     };
     for (const Case& c : cases) {
         g.saveNeeded = 0;
@@ -238,10 +238,10 @@ TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
         EXPECT_EQ(g.saveNeeded, 1);
     }
     EXPECT_EQ(g.soundManager->musicVolume(), 256);
-    tap(25, 180);
+    tap(25, 158);
     EXPECT_EQ(g.activeCareer().cockpitView, 1);
 
-    tap(120, 282);  // done
+    tap(175, 298);  // done
     ticks(5);
     EXPECT_TRUE(m->isFile("menu\\main.cut"));
     EXPECT_EQ(g.page, PAGE_MAIN);
@@ -270,7 +270,7 @@ TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
     key(m, KEY_APP1);
     EXPECT_TRUE(runs(m, "ONBUTTONEXIT"));
     m->stopScript("ONBUTTONEXIT");
-    tap(CREDITS_X, 74);  // practice
+    selectAndConfirm(CREDITS_X, 74);  // practice
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
     ASSERT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
