@@ -84,9 +84,14 @@ protected:
                 }
                 if (rr > 0) match[k] = rs / std::sqrt(rr * ss);
             }
+            // A tone matches itself again a whole number of its periods
+            // later, less well: only the best match within half a second counts.
             const double best = *std::max_element(match.begin(), match.end());
-            for (size_t k = 0; k < match.size(); ++k)
-                if (match[k] > 0.3 && match[k] > 0.6 * best) found.insert(k);
+            for (size_t k = 0; k < match.size(); ++k) {
+                const size_t from = k > 16 ? k - 16 : 0, to = std::min(match.size(), k + 17);
+                const bool peak = std::all_of(match.begin() + from, match.begin() + to, [&](double m) { return m <= match[k]; });
+                if (peak && match[k] > 0.3 && match[k] > 0.6 * best) found.insert(k);
+            }
         }
         return found;
     }
@@ -95,7 +100,8 @@ protected:
     std::vector<size_t> starts;  // first recorded frame of each tick
 };
 
-constexpr int32_t COUNTDOWN_VOICES = 4, START_VOICES = 7, START_SIGNAL = 32, LAP_CALLS = 74;
+constexpr int32_t COUNTDOWN_VOICES = 4, START_VOICES = 7, START_SIGNAL = 32, LAP_LINE = 10, LAP_CALLS = 74;
+constexpr size_t LAP_CALL_DELAY = 30;
 
 TEST_F(RaceSound, CountdownVoiceAndStartSignalAreHeardOnTheirTicks) {
     ASSERT_NE(gameManager.soundManager, nullptr);
@@ -115,6 +121,32 @@ TEST_F(RaceSound, CountdownVoiceAndStartSignalAreHeardOnTheirTicks) {
     const std::set<size_t> signal = onsets({START_SIGNAL});
     ASSERT_FALSE(signal.empty());
     EXPECT_EQ(*signal.begin(), go);
+}
+
+// The player lets the ship fly on by itself (the demo set-up's throttle
+// needs no key) round every lap of the demo ring.
+TEST_F(RaceSound, LapLineAndLapCallAreHeardForEveryNewLap) {
+    ASSERT_NE(gameManager.soundManager, nullptr);
+    enterRace();
+    for (int32_t i = 0; i < 10; ++i) tick();
+    race->onKey(INPUT_KEY_UP, KEY_UP, 0);
+    std::set<size_t> lapStarts;
+    int32_t lap = 1;
+    // Round to the finish, which comes long after the last lap's call.
+    while (lap <= race->lapCount && starts.size() < 4000) {
+        tick();
+        if (player()->lap == lap) continue;
+        lap = player()->lap;
+        // Laps 2 up to the last one are called; the finish has cues of its own.
+        if (lap <= race->lapCount) lapStarts.insert(starts.size() - 1);
+    }
+    ASSERT_EQ(static_cast<int32_t>(lapStarts.size()), race->lapCount - 1) << "the player did not get round";
+
+    // The line's sound on the tick of the crossing, the call 30 ticks later.
+    std::set<size_t> calls;
+    for (size_t k : lapStarts) calls.insert(k + LAP_CALL_DELAY);
+    EXPECT_EQ(onsets({LAP_LINE}), lapStarts);
+    EXPECT_EQ(onsets({LAP_CALLS, LAP_CALLS + 1, LAP_CALLS + 2}), calls);
 }
 
 }  // namespace
