@@ -77,8 +77,11 @@ bool MenuScreen::onRedefineKey(int32_t kind, int32_t virtualKey) {
     if (s == REDEFINE_DONE) return true;
     if (s < 1 || s > KEY_BINDINGS) return false;
     g.saveNeeded = 1;
-    g.activeCareer().keys[s - 1] = virtualKey;
+    // A release belongs to the binding its press defined, which has moved
+    // on already: storing it into the next one would give two functions
+    // the same key when the pilot leaves half-way.
     if (kind != INPUT_KEY_DOWN) return true;
+    g.activeCareer().keys[s - 1] = virtualKey;
     playMenuSound(SOUND_CONFIRM);
     if (s < KEY_BINDINGS) {
         const CutObject* next = findObject(KEY_LABELS[s]);
