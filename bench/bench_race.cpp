@@ -11,15 +11,6 @@
 
 namespace {
 
-racerun::RaceRun* program() {
-    static std::unique_ptr<racerun::RaceRun> run;
-    if (!run) {
-        run = std::make_unique<racerun::RaceRun>();
-        if (!run->start()) std::abort();
-    }
-    return run.get();
-}
-
 bool enterAndStart(racerun::RaceRun* run, int32_t number, bool smallView) {
     return run->enter(number, smallView) && run->startRace(true);
 }
@@ -27,7 +18,7 @@ bool enterAndStart(racerun::RaceRun* run, int32_t number, bool smallView) {
 void BM_RaceTickAndFrame(benchmark::State& state) {
     const int32_t number = static_cast<int32_t>(state.range(0));
     const bool smallView = state.range(1) != 0;
-    racerun::RaceRun* run = program();
+    racerun::RaceRun* run = racerun::program();
     if (!enterAndStart(run, number, smallView)) {
         state.SkipWithError("the race did not start");
         return;

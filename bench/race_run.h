@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -115,5 +116,16 @@ private:
     bool started_ = false;
     RaceScreen* race_ = nullptr;
 };
+
+// The one program of a benchmark run, started on first use: the engine
+// runs once per process, for every benchmark that needs it.
+inline RaceRun* program() {
+    static std::unique_ptr<RaceRun> run;
+    if (!run) {
+        run = std::make_unique<RaceRun>();
+        if (!run->start()) std::abort();
+    }
+    return run.get();
+}
 
 }  // namespace racerun

@@ -623,8 +623,9 @@ bool MenuScreen::onInsetPointer(int32_t kind, int32_t x, int32_t y) {
         insetRelease = mx > -5 && mx < 5 && my > -5 && my < 5 ? 2 : 1;
         const int32_t t = wrapSub(menuTicks, pressTick);
         if (t != 0) {
-            insetTiltSpeed = wrapSub(insetTilt, insetTiltAtPress) / t;
-            insetTurnSpeed = wrapSub(insetTurn, insetTurnAtPress) / t;
+            // In 64 bits: the one quotient that leaves 32 bits wraps.
+            insetTiltSpeed = static_cast<int32_t>(static_cast<int64_t>(wrapSub(insetTilt, insetTiltAtPress)) / t);
+            insetTurnSpeed = static_cast<int32_t>(static_cast<int64_t>(wrapSub(insetTurn, insetTurnAtPress)) / t);
         }
         return true;
     }
