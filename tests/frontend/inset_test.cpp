@@ -2,6 +2,8 @@
 // the models the pages show, the pen drag that turns the camera, the
 // fly-out of a pick, the race preview built from the race file, and pages
 // walked in and out without losing or keeping models.
+#include "engine/gfx2d/sprite.h"
+#include "engine/gfx2d/sprite_view.h"
 #include "engine/render3d/model_slot.h"
 #include "engine/render3d/renderer.h"
 #include "engine/render3d/texture.h"
@@ -37,7 +39,7 @@ protected:
     }
     void toRaceList() {
         tap(MAIN_X, PRACTICE_Y);
-        ticks(40);
+        ticks(60);
         ASSERT_TRUE(menu()->isFile("menu\\freetrack.cut"));
     }
     // The inset viewport's pixels.
@@ -101,7 +103,7 @@ TEST_F(InsetTest, RaceListShowsThePickedRacesTrackAndTheShipListItsShip) {
     // A second tap on the row goes on to the ships: the pilot's ship turns
     // in the inset, with its own ratings on the page.
     tap(ROW_X, rowY(1));
-    ticks(45);
+    ticks(60);
     ASSERT_TRUE(m->isFile("menu\\freeship.cut"));
     ASSERT_NE(m->shownShip, nullptr);
     EXPECT_EQ(m->shownShip, m->ships[0]);
@@ -164,6 +166,7 @@ TEST_F(InsetTest, ATapOnAnotherRaceFliesOutPicksAndFliesBackIn) {
     toRaceList();
     MenuScreen* m = menu();
     ASSERT_NEAR(m->insetDistance, -0.6f, 0.01f);
+    const int32_t sprites = m->view->spriteCount();
     tap(ROW_X, rowY(2));
     EXPECT_EQ(m->selectedRow, 2);
     EXPECT_EQ(gameManager.currentTrack, 2);
@@ -184,6 +187,16 @@ TEST_F(InsetTest, ATapOnAnotherRaceFliesOutPicksAndFliesBackIn) {
     EXPECT_FLOAT_EQ(out.back(), -50.0f);
     EXPECT_EQ(m->previewRace, 2);
     EXPECT_EQ(m->currentItem, 1);
+    // The picked race's description replaced the old one: one line
+    // picture stands where descriptions go.
+    ASSERT_NE(m->descriptionSprite, nullptr);
+    EXPECT_EQ(sprites, m->view->spriteCount());
+    int32_t lines = 0;
+    for (int32_t i = 0; i < m->view->spriteCount(); ++i) {
+        const Sprite* s = m->view->spriteAt(i);
+        lines += s->x == m->descriptionSprite->x && s->y == m->descriptionSprite->y && s->z == m->descriptionSprite->z;
+    }
+    EXPECT_EQ(lines, 1);
     EXPECT_EQ(gameManager.activeCareer().freeRaceRow, 2);
     ASSERT_NE(m->previewRoot, nullptr);
     ticks(1);
