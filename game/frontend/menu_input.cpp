@@ -63,8 +63,6 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
         int32_t item = 0;
         if (!isOneOf(focused, "BUTTON", 6, &item) && std::strcmp(focused->name, "BUTTONSETTINGS") == 0) item = 7;
         describeItem(item);
-        // The inset flies out and comes back with the item's model.
-        if (g.page == PAGE_MAIN && item > 0) selectedRow = item;
     }
 
     if (g.page == PAGE_MAIN && y > 295 && x > 60 && x < 180) {

@@ -523,6 +523,7 @@ void MenuScreen::showRaceInfo() {
     std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
     setObjectText("CAREERPRIZE", text, -1, font2);
     describeItem((g.gameKind == GAME_CAREER ? g.careerTrack : g.freeTrack) - 1);
+    showGhostButton();
 }
 
 void MenuScreen::pickShip(int32_t row) {
