@@ -202,6 +202,24 @@ TEST_F(SoundSet, NoEffectClipsAndNoneIsSilent) {
     }
 }
 
+// The countdown lasts 64 ticks of 32 ms and the start voice follows it: each
+// countdown voice says its numbers on thirds of it and is done before the start.
+TEST_F(SoundSet, CountdownVoicesKeepTheBeatOfTheCountdown) {
+    const GameManager& g = gameManager;
+    const double countdown = 64 * 0.032, beat = countdown / 3;
+    for (int entry = 4; entry <= 6; ++entry) {
+        const std::vector<int16_t> pcm = decode(read(g.soundFiles[entry]));
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_LT(static_cast<double>(pcm.size()) / 22050, countdown) << entry;
+        auto at = [](double seconds) { return static_cast<size_t>(seconds * 22050); };
+        for (int number = 1; number <= 2; ++number) {
+            const double t = number * beat;
+            const double before = rmsOf(pcm, at(t - 0.06), at(t - 0.01)), after = rmsOf(pcm, at(t), at(t + 0.15));
+            EXPECT_LT(before * 4, after) << "entry " << entry << ", number " << number + 1 << " is off the beat";
+        }
+    }
+}
+
 TEST_F(SoundSet, NoModuleClipsAndNoneIsSilentWhereTheGameStartsIt) {
     const GameManager& g = gameManager;
     // The race starts music 3 at order 16 and the results at order 10.
