@@ -73,6 +73,11 @@ void scriptKey(uint32_t at, uint32_t virtualKey, bool down, bool autoRepeat = fa
 void scriptPen(uint32_t at, Pen kind, uint32_t x, uint32_t y);
 void scriptFocus(uint32_t at, bool gained);
 void scriptClose(uint32_t at);
+// Called each time the message loop has nothing left to handle and waits,
+// with the virtual time, before the clock moves on: a test playing the
+// game answers what the program shows there, scripting its next input (at
+// that time or later). Null stops it.
+void setIdleWatcher(void (*watcher)(uint32_t now));
 // Drops the script, every window, timer and queued message and the
 // records below.
 void resetWindows();

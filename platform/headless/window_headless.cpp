@@ -19,6 +19,7 @@ struct ScriptEvent {
 
 std::vector<ScriptEvent> script;  // in delivery order
 headless::WindowRecord record;
+void (*idleWatcher)(uint32_t) = nullptr;
 
 bool reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 
@@ -65,6 +66,7 @@ void pumpEvents() {
 }
 
 bool waitEvents(bool hasDeadline, uint32_t deadline) {
+    if (idleWatcher) idleWatcher(tickCount());
     uint32_t now = tickCount();
     bool haveScript = !script.empty() && inputWindow();
     if (!hasDeadline && !haveScript) {
@@ -101,8 +103,11 @@ void scriptFocus(uint32_t at, bool gained) { addEvent({at, gained ? MSG_SETFOCUS
 
 void scriptClose(uint32_t at) { addEvent({at, MSG_CLOSE, 0, 0}); }
 
+void setIdleWatcher(void (*watcher)(uint32_t)) { idleWatcher = watcher; }
+
 void resetWindows() {
     script.clear();
+    idleWatcher = nullptr;
     detail::resetWindowSystem();
     record = {};
 }
