@@ -20,16 +20,21 @@ namespace {
 
 // The race's mix rate (the demo set-up's sound quality) over one 32 ms tick.
 constexpr double FRAMES_PER_TICK = 22050 * 0.032;
+constexpr int32_t VK_ARROW_UP = 0x26;
 
-class RaceSound : public RaceTest {
+class RaceMix : public RaceTest {
 protected:
-    RaceSound() {
-        gameManager.initSound();
-    }
-    ~RaceSound() override {
+    RaceMix() { gameManager.initSound(); }
+    ~RaceMix() override {
         delete gameManager.soundManager;
         gameManager.soundManager = nullptr;
         plat::sound::close();
+    }
+
+    // The player presses and lets go of the up arrow, as on the start grid.
+    void tapUpArrow() {
+        race->onKey(INPUT_KEY_DOWN, KEY_UP, VK_ARROW_UP);
+        race->onKey(INPUT_KEY_UP, KEY_UP, VK_ARROW_UP);
     }
 
     // One race tick, then the mix of that tick's 32 ms.
@@ -103,12 +108,12 @@ protected:
 constexpr int32_t COUNTDOWN_VOICES = 4, START_VOICES = 7, START_SIGNAL = 32, LAP_LINE = 10, LAP_CALLS = 74;
 constexpr size_t LAP_CALL_DELAY = 30;
 
-TEST_F(RaceSound, CountdownVoiceAndStartSignalAreHeardOnTheirTicks) {
+TEST_F(RaceMix, CountdownVoiceAndStartSignalAreHeardOnTheirTicks) {
     ASSERT_NE(gameManager.soundManager, nullptr);
     enterRace();
-    // On the grid a while, then the player lets go of a key.
+    // On the grid a while, then the player taps a key.
     for (int32_t i = 0; i < 10; ++i) tick();
-    race->onKey(INPUT_KEY_UP, KEY_UP, 0);
+    tapUpArrow();
     const size_t press = starts.size();  // the next tick is the first one heard after it
     ASSERT_EQ(race->countdownStart, gameManager.tickCounter);
     for (int32_t i = 0; i < 160; ++i) tick();
@@ -125,11 +130,11 @@ TEST_F(RaceSound, CountdownVoiceAndStartSignalAreHeardOnTheirTicks) {
 
 // The player lets the ship fly on by itself (the demo set-up's throttle
 // needs no key) round every lap of the demo ring.
-TEST_F(RaceSound, LapLineAndLapCallAreHeardForEveryNewLap) {
+TEST_F(RaceMix, LapLineAndLapCallAreHeardForEveryNewLap) {
     ASSERT_NE(gameManager.soundManager, nullptr);
     enterRace();
     for (int32_t i = 0; i < 10; ++i) tick();
-    race->onKey(INPUT_KEY_UP, KEY_UP, 0);
+    tapUpArrow();
     std::set<size_t> lapStarts;
     int32_t lap = 1;
     // Round to the finish, which comes long after the last lap's call.
