@@ -192,7 +192,7 @@ void headerBand() {
 // A field of the key page, the size of the highlight that walks over the
 // fields: a dark inset bar with a thin rim.
 void keyField() {
-    const int w = 90, h = 24;
+    const int w = 130, h = 26;
     Picture p = solidPicture(w, h, KEY);
     for (int y = 2; y < h - 2; ++y)
         for (int x = 0; x < w; ++x)

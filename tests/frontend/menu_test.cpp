@@ -224,12 +224,12 @@ TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
         int32_t stored;
     };
     const Case cases[] = {
-        {150, 48, &g.musicVolume, 64},    {219, 48, &g.musicVolume, 256},
-        {220, 48, &g.musicVolume, 256},   // the far edge stays at full volume
-        {125, 70, &g.effectsVolume, 0},   {165, 70, &g.effectsVolume, 128},
-        {180, 92, &g.soundQuality, 1},    {219, 92, &g.soundQuality, 3},
-        {25, 179, &g.smallView, 0},       {25, 179, &g.smallView, 1},
-        {25, 242, &g.trailsOption, 0},    {25, 116, &g.inGameMusic, 0},
+        {150, 44, &g.musicVolume, 64},    {219, 44, &g.musicVolume, 256},
+        {220, 44, &g.musicVolume, 256},   // the far edge stays at full volume
+        {125, 64, &g.effectsVolume, 0},   {165, 64, &g.effectsVolume, 128},
+        {180, 84, &g.soundQuality, 1},    {219, 84, &g.soundQuality, 3},
+        {25, 161, &g.smallView, 0},       {25, 161, &g.smallView, 1},
+        {25, 218, &g.trailsOption, 0},    {25, 104, &g.inGameMusic, 0},
     };
     for (const Case& c : cases) {
         g.saveNeeded = 0;
@@ -238,10 +238,10 @@ TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
         EXPECT_EQ(g.saveNeeded, 1);
     }
     EXPECT_EQ(g.soundManager->musicVolume(), 256);
-    tap(25, 158);
+    tap(25, 142);
     EXPECT_EQ(g.activeCareer().cockpitView, 1);
 
-    tap(175, 298);  // done
+    tap(120, 300);  // done
     ticks(5);
     EXPECT_TRUE(m->isFile("menu\\main.cut"));
     EXPECT_EQ(g.page, PAGE_MAIN);
