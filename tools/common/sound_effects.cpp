@@ -111,7 +111,7 @@ Signal engine(const EngineRecipe& r, uint32_t seed) {
 
 const EngineRecipe ENGINES[6] = {
     // 1: a round, easy-going hum.
-    {150, 10, 1.4, 0.6, 9, 0.35, 0, 0, 0.25, 600, 0.4, 0},
+    {150, 14, 1.15, 0.6, 9, 0.35, 0, 0, 0.25, 600, 0.4, 0},
     // 2: a buzzy twin whose two bodies beat against each other.
     {170, 16, 1.0, 0.0, 6, 0.2, 0, 0, 0.2, 900, 0.0, 3},
     // 3: a turbine: low rumble under a high whine and a rush of air.
