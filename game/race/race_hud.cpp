@@ -12,7 +12,9 @@
 #include <initializer_list>
 
 #include "engine/foundation/strings.h"
+#include "engine/frame/background_object.h"
 #include "engine/frame/fade_object.h"
+#include "engine/frame/layer.h"
 #include "engine/gfx2d/font.h"
 #include "engine/gfx2d/sprite.h"
 #include "engine/gfx2d/sprite_view.h"
@@ -36,6 +38,7 @@ constexpr int32_t DIGIT_FRAME_COLON = 10;
 constexpr int32_t DIGIT_FRAME_DOT = 11;
 constexpr int32_t CLOCK_Y = 17;
 constexpr uint32_t Z_DIGITS = 3000;
+constexpr uint32_t Z_GROUND = 0;  // below the backdrop and the 3D view
 
 constexpr int32_t ARROW_HIDDEN_X = 520;
 constexpr int32_t SOUND_ARROW = 38;
@@ -130,6 +133,14 @@ int32_t truncToInt(double v) {
 
 void RaceScreen::buildHud() {
     GameManager& gm = gameManager;
+    // The race draws every pixel of its screen: the panels' cut-outs and
+    // the rows beside the 3D view would otherwise keep whatever the screen
+    // before the race left there. The layer owns the ground.
+    if (layer) {
+        BackgroundObject* ground = new BackgroundObject;
+        ground->setColour(0);
+        layer->addObject(ground, Z_GROUND);
+    }
     topPanel = addPanel(hudView, u"gamescreen\\display1.spr", 0, 0, 1000);
     bottomPanel = boostGauge = speedSlider = speedCover = boostButton = freezeButton = nullptr;
     layoutHud();

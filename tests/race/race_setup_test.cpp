@@ -27,14 +27,16 @@ TEST_F(RaceTest, EnterBuildsTheViewTrackAndRacersAndLeaveGivesEverythingBack) {
     ASSERT_NE(race->layer, nullptr);
     EXPECT_EQ(race->updatePeriod, 32);
     EXPECT_EQ(race->renderPeriod, 32);
-    // Backdrop, scene view, flash and HUD view, in that z order.
-    ASSERT_EQ(race->layer->objectCount(), 4);
-    EXPECT_EQ(race->layer->objectAt(0), race->backdropView);
-    EXPECT_EQ(race->layer->objectAt(1), race->sceneView);
-    EXPECT_EQ(race->layer->objectAt(2), race->flashOverlay);
-    EXPECT_EQ(race->layer->objectAt(3), static_cast<DisplayObject*>(race->hudView));
-    EXPECT_EQ(race->layer->zAt(0), 800u);
-    EXPECT_EQ(race->layer->zAt(3), 1000u);
+    // The black ground, backdrop, scene view, flash and HUD view, in that
+    // z order.
+    ASSERT_EQ(race->layer->objectCount(), 5);
+    EXPECT_EQ(race->layer->objectAt(1), race->backdropView);
+    EXPECT_EQ(race->layer->objectAt(2), race->sceneView);
+    EXPECT_EQ(race->layer->objectAt(3), race->flashOverlay);
+    EXPECT_EQ(race->layer->objectAt(4), static_cast<DisplayObject*>(race->hudView));
+    EXPECT_EQ(race->layer->zAt(0), 0u);
+    EXPECT_EQ(race->layer->zAt(1), 800u);
+    EXPECT_EQ(race->layer->zAt(4), 1000u);
     EXPECT_EQ(race->renderer->viewTop, 45);
     EXPECT_EQ(race->renderer->viewBottom, 285);
     EXPECT_EQ(race->sceneView->height, 240);
