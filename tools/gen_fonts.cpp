@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -36,12 +37,19 @@ struct Style {
     bool smooth;           // antialiased with an alpha plane
     Colour top, bottom;    // frame 0's colour at the top and bottom row
     Colour dimTop, dimBottom;  // frame 1
+    // Rows only as tall as the list's glyphs reach, not the face's line
+    // height: two lines of the race's career header must fit above the
+    // first row of its table.
+    bool tight = false;
 };
 
 const Style STYLES[] = {
-    {"arialbk12pt", "DejaVuSans-Bold.ttf", 14, 1, "MAGENTA", false, {255, 255, 255}, {200, 214, 240}, {}, {}},
+    // The race's message font and its table font: names, headers and
+    // messages stand in places sized for narrow handheld fonts, hence the
+    // condensed faces.
+    {"arialbk12pt", "DejaVuSansCondensed-Bold.ttf", 12, 1, "MAGENTA", false, {255, 255, 255}, {200, 214, 240}, {}, {}, true},
     {"arialbki11pt", "DejaVuSans-BoldOblique.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {190, 205, 235}, {}, {}},
-    {"arialbki9pt", "DejaVuSans-BoldOblique.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {205, 215, 235}, {}, {}},
+    {"arialbki9pt", "DejaVuSansCondensed-BoldOblique.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {205, 215, 235}, {}, {}},
     {"arialbki9pt_a", "DejaVuSans-BoldOblique.ttf", 11, 1, "ALPHA", true, {255, 255, 255}, {215, 225, 245}, {}, {}},
     {"font1", "DejaVuSans-Bold.ttf", 12, 2, "MAGENTA", false, {255, 250, 200}, {255, 200, 80}, {170, 190, 230}, {120, 140, 190}},
     {"11pt_tahoma", "DejaVuSans.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {220, 220, 220}, {}, {}},
@@ -81,8 +89,18 @@ bool makeFont(FT_Library library, const Style& s) {
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s.pixels));
-    const int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-    const int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
+    const FT_Int32 flags = s.smooth ? (FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+    int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
+    if (s.tight) {
+        ascender = descender = 0;
+        for (const char* p = CHARACTERS; *p; ++p) {
+            if (FT_Load_Char(face, static_cast<FT_ULong>(static_cast<unsigned char>(*p)), flags) != 0) continue;
+            const int top = face->glyph->bitmap_top, rows = static_cast<int>(face->glyph->bitmap.rows);
+            ascender = std::max(ascender, top);
+            descender = std::max(descender, rows - top);
+        }
+    }
     // One blank row on top keeps the strip's top-left pixel the key colour.
     const int height = 1 + ascender + descender;
     const int baseline = 1 + ascender;
@@ -90,7 +108,6 @@ bool makeFont(FT_Library library, const Style& s) {
     std::vector<Glyph> glyphs;
     std::string list;
     for (const char* p = CHARACTERS; *p; ++p) {
-        const FT_Int32 flags = s.smooth ? (FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
         if (FT_Load_Char(face, static_cast<FT_ULong>(static_cast<unsigned char>(*p)), flags) != 0) continue;
         const FT_Bitmap& bm = face->glyph->bitmap;
         Glyph g{*p, static_cast<int>(bm.width), {}};

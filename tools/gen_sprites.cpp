@@ -285,7 +285,9 @@ void raceTables() {
             c.set(0, y, Colour{120, 200, 255, 255});
             c.set(c.w - 1, y, Colour{120, 200, 255, 255});
         }
-        c.text((c.w - Canvas::textWidth("RESULTS", 2)) / 2, 6, "RESULTS", 2, white, shade);
+        // A small title along the top edge: below it the career header
+        // takes two lines before the first row.
+        c.text((c.w - Canvas::textWidth("RESULTS", 1)) / 2, 2, "RESULTS", 1, white, shade);
         writePicture("ui/result_back.bmp", trueColour(c, 16));
         writeText("ui/result_back.spr", "bmp = \"ui\\result_back.bmp\"\nDefFlags = GRAB_CENTER | ALPHA_LAYER\n");
     }
