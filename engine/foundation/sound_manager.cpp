@@ -128,6 +128,7 @@ void SoundManager::startOutput() {
 
 void SoundManager::stopOutput() {
     started = 0;
+    freeWaitingSong();
     freeSong();
     clearSamples();
     snd::close();
@@ -138,6 +139,43 @@ void SoundManager::freeSong() {
     snd::stopAllSongs();
     snd::freeSong(song);
     song = nullptr;
+}
+
+void SoundManager::freeWaitingSong() {
+    snd::freeSong(waitingSong_);
+    waitingSong_ = nullptr;
+    heapFree(waitingName_);
+    waitingName_ = nullptr;
+}
+
+snd::Song* SoundManager::takeWaitingSong(const char16_t* name) {
+    if (waitingSong_ && sameName(waitingName_, name)) {
+        snd::Song* taken = waitingSong_;
+        waitingSong_ = nullptr;
+        heapFree(waitingName_);
+        waitingName_ = nullptr;
+        return taken;
+    }
+    freeWaitingSong();
+    return nullptr;
+}
+
+snd::Song* SoundManager::loadSongFile(const char16_t* name) {
+    uint32_t size = 0;
+    uint8_t* data = readWhole(name, size);
+    if (!data) return nullptr;
+    snd::Song* loaded = snd::loadSong(data, static_cast<int32_t>(size), SONG_MODE);
+    heapFree(data);
+    return loaded;
+}
+
+void SoundManager::preloadMusic(const char16_t* name) {
+    if (!started || !name) return;
+    if (waitingSong_ && sameName(waitingName_, name)) return;
+    if (song && sameName(musicName, name)) return;
+    freeWaitingSong();
+    waitingSong_ = loadSongFile(name);
+    if (waitingSong_) waitingName_ = wideStrDup(name);
 }
 
 void SoundManager::playMusic(const char16_t* name, int32_t baseVolume) {
@@ -156,11 +194,8 @@ void SoundManager::playMusic(const char16_t* name, int32_t baseVolume) {
         heapFree(musicName);
         musicName = wideStrDup(name);
     }
-    uint32_t size = 0;
-    uint8_t* data = readWhole(name, size);
-    if (!data) return;
-    snd::Song* loaded = snd::loadSong(data, static_cast<int32_t>(size), SONG_MODE);
-    heapFree(data);
+    snd::Song* loaded = takeWaitingSong(name);
+    if (!loaded) loaded = loadSongFile(name);
     if (!loaded) return;
     musicBaseVolume = baseVolume;
     int type = snd::songType(loaded);

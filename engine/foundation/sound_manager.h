@@ -37,6 +37,10 @@ public:
     int32_t effectsVolume() const { return effectsVolume_; }
 
     void playMusic(const char16_t* name, int32_t baseVolume);
+    // Reads and decodes a song now without playing it, so that a later
+    // playMusic of the same name starts it without stopping for the load.
+    // One song waits at a time; starting another song drops it.
+    void preloadMusic(const char16_t* name);
     void stopMusic();
     void setMusicOrder(int32_t order);
 
@@ -63,6 +67,14 @@ public:
 
 private:
     void freeSong();
+    void freeWaitingSong();
+    // The waiting song when it has this name (it then plays), else null
+    // and the waiting song is dropped.
+    plat::sound::Song* takeWaitingSong(const char16_t* name);
+    plat::sound::Song* loadSongFile(const char16_t* name);
+
+    plat::sound::Song* waitingSong_ = nullptr;
+    char16_t* waitingName_ = nullptr;
 
     int32_t effectsVolume_ = 256;
     int32_t musicVolume_ = 256;

@@ -28,6 +28,21 @@ constexpr int32_t PORTRAIT_H = 320;
 constexpr int32_t OEM_CHARS = 100;
 constexpr int32_t TILE = 96;
 
+// The whole screen copied eight bytes a move. The library's copy hands a
+// block this large to a byte-string instruction that costs a step per
+// byte on the machines the frame is counted on; the empty asm keeps the
+// loop from being turned back into that call.
+void copyScreenBytes(uint8_t* to, const uint8_t* from, size_t bytes) {
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        uint64_t q[4];
+        std::memcpy(q, from + i, sizeof q);
+        std::memcpy(to + i, q, sizeof q);
+        asm volatile("" ::: "memory");
+    }
+    if (i < bytes) std::memcpy(to + i, from + i, bytes - i);
+}
+
 bool oemIsFixedFrameBufferDevice() {
     // Only the first characters of the OEM string are read, as the device
     // query returns at most that many.
@@ -118,7 +133,7 @@ void copySurfaceRect(const Surface& s, const Surface& d, const Rect& r) {
     if (rectIsEmpty(r)) return;
     if (s.xPitch == 2 && d.xPitch == 2 && s.yPitch > 0) {
         if (r.left == 0 && r.top == 0 && r.right == s.yPitch / 2 && s.yPitch == d.yPitch) {
-            std::memcpy(d.pixels, s.pixels, static_cast<size_t>(r.right) * r.bottom * 2);
+            copyScreenBytes(d.pixels, s.pixels, static_cast<size_t>(r.right) * r.bottom * 2);
             return;
         }
         size_t bytes = static_cast<size_t>(r.right - r.left) * 2;

@@ -131,6 +131,8 @@ public:
     void loadSoundList();
     void preloadSounds();
     void playMusic(int32_t index, int32_t volume);
+    // Loads music entry `index` so that playMusic starts it without a load.
+    void preloadMusic(int32_t index);
     void playSound(int32_t index, int32_t volume, int32_t channel = -1, int32_t loop = 0);
 
     // The active slot; an index outside 0..3 gives slot 0.

@@ -90,6 +90,13 @@ void GameManager::playMusic(int32_t index, int32_t volume) {
     soundManager->playMusic(wide, volume);
 }
 
+void GameManager::preloadMusic(int32_t index) {
+    if (soundLevel < 2 || !soundManager || index < 0 || index >= musicCount || index >= MUSIC_LIST_SIZE) return;
+    char16_t wide[PATH_SIZE + 1];
+    narrowToWide(wide, musicFiles[index]);
+    soundManager->preloadMusic(wide);
+}
+
 void GameManager::playSound(int32_t index, int32_t volume, int32_t channel, int32_t loop) {
     if (soundLevel == 0 || !soundManager || index < 0 || index >= soundCount || index >= SOUND_LIST_SIZE) return;
     char16_t wide[PATH_SIZE + 1];

@@ -194,6 +194,9 @@ void RaceScreen::showCareerHeader() {
 
 void RaceScreen::buildGridTable() {
     GameManager& gm = gameManager;
+    // The results music is read now, at the race's start, so that the
+    // finish starts it on its tick without stopping for the load.
+    gm.preloadMusic(MUSIC_RESULTS);
     firstTime = secondTime = -1;
     blinkCounter = 0;
     playerFirst = 0;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -236,6 +237,38 @@ TEST_F(Manager, FailedSongLoadKeepsNoFreedHandle) {
         m.setMusicVolume(200);
         m.stopMusic();
     }
+}
+
+// A preloaded song starts later without being read again: its file may
+// be gone by then. Starting any other song drops it.
+TEST_F(Manager, PreloadedSongStartsWithoutTheFile) {
+    const std::string path = folder.path() + "/music/left.mod";
+    putLoose("music/left.mod", soundtest::leftOnlyMod());
+    SoundManager& m = make();
+    m.configure(4, 256, 256);
+    m.playMusic(THEME, 256);
+    m.preloadMusic(u"music\\left.mod");
+    EXPECT_EQ(snd::detail::liveSongs(), 2);
+    EXPECT_NE(snd::songType(m.song), snd::SONG_MOD);  // the theme plays on
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    m.stopMusic();
+    m.playMusic(u"music\\left.mod", 256);
+    ASSERT_NE(m.song, nullptr);
+    EXPECT_EQ(snd::songType(m.song), snd::SONG_MOD);
+    EXPECT_GT(peak(2205), 0);
+    EXPECT_EQ(snd::detail::liveSongs(), 1);
+
+    putLoose("music/left.mod", soundtest::leftOnlyMod());
+    m.preloadMusic(u"music\\left.mod");  // already playing: nothing more
+    EXPECT_EQ(snd::detail::liveSongs(), 1);
+    m.playMusic(THEME, 256);
+    m.preloadMusic(u"music\\left.mod");
+    m.playMusic(u"music\\missing.xm", 256);  // another song: the waiting one goes
+    EXPECT_EQ(m.song, nullptr);
+    EXPECT_EQ(snd::detail::liveSongs(), 0);
+    m.preloadMusic(u"music\\left.mod");
+    m.configure(4, 0, 0);  // the output closes and takes the waiting song with it
+    EXPECT_EQ(snd::detail::liveSongs(), 0);
 }
 
 TEST_F(Manager, EffectVolumeIsScaledByTheEffectsVolume) {
