@@ -20,6 +20,7 @@
 
 #include "bench/race_run.h"
 #include "engine/foundation/heap.h"
+#include "engine/render3d/fill_routines.h"
 #include "engine/render3d/span_routines.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
     if (each) CALLGRIND_DUMP_STATS_AT("enter");
 
     long counted = 0;
+    uint64_t pixelsBefore = 0;
     if (!each) {
         if (!run.startRace(handOver)) return 1;
+        pixelsBefore = filledPixelCount;
         for (long t = 0; t < ticks; ++t) run.tick();
         counted = ticks;
     } else {
@@ -107,8 +110,10 @@ int main(int argc, char** argv) {
         }
     }
     const HeapUsage& heap = heapUsage();
-    std::printf("race %d, %s view, vector level %d: %ld ticks and frames; heap peak %lld bytes (%lld in use before)\n",
+    std::printf("race %d, %s view, vector level %d: %ld ticks and frames, %llu pixels filled a frame; heap peak %lld "
+                "bytes (%lld in use before)\n",
                 number, smallView ? "small" : "large", static_cast<int>(spanVectorLevel()), counted,
+                static_cast<unsigned long long>(counted ? (filledPixelCount - pixelsBefore) / counted : 0),
                 static_cast<long long>(heap.peakBytes), static_cast<long long>(before.bytes));
     return 0;
 }
