@@ -156,7 +156,6 @@ snd::Song* SoundManager::takeWaitingSong(const char16_t* name) {
         waitingName_ = nullptr;
         return taken;
     }
-    freeWaitingSong();
     return nullptr;
 }
 

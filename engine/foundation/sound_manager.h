@@ -39,8 +39,10 @@ public:
     void playMusic(const char16_t* name, int32_t baseVolume);
     // Reads and decodes a song now without playing it, so that a later
     // playMusic of the same name starts it without stopping for the load.
-    // One song waits at a time; starting another song drops it.
+    // One song waits at a time, while others play, until it is started,
+    // another is preloaded, it is dropped or the output stops.
     void preloadMusic(const char16_t* name);
+    void dropPreloadedMusic() { freeWaitingSong(); }
     void stopMusic();
     void setMusicOrder(int32_t order);
 
@@ -68,8 +70,7 @@ public:
 private:
     void freeSong();
     void freeWaitingSong();
-    // The waiting song when it has this name (it then plays), else null
-    // and the waiting song is dropped.
+    // The waiting song when it has this name (it then plays), else null.
     plat::sound::Song* takeWaitingSong(const char16_t* name);
     plat::sound::Song* loadSongFile(const char16_t* name);
 

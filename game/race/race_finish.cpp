@@ -554,6 +554,8 @@ void RaceScreen::showCareerResult(int32_t final) {
 
 void RaceScreen::endRace() {
     GameManager& gm = gameManager;
+    // A race left before its finish never started the results music.
+    if (gm.soundManager) gm.soundManager->dropPreloadedMusic();
     Ship* player = racerCount > 0 ? racers[0] : nullptr;
     const bool finished = player && player->finished;
     if (gm.gameKind == GAME_CAREER && finished) {

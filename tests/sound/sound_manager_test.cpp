@@ -240,7 +240,7 @@ TEST_F(Manager, FailedSongLoadKeepsNoFreedHandle) {
 }
 
 // A preloaded song starts later without being read again: its file may
-// be gone by then. Starting any other song drops it.
+// be gone by then. Other songs may play while it waits.
 TEST_F(Manager, PreloadedSongStartsWithoutTheFile) {
     const std::string path = folder.path() + "/music/left.mod";
     putLoose("music/left.mod", soundtest::leftOnlyMod());
@@ -261,11 +261,12 @@ TEST_F(Manager, PreloadedSongStartsWithoutTheFile) {
     putLoose("music/left.mod", soundtest::leftOnlyMod());
     m.preloadMusic(u"music\\left.mod");  // already playing: nothing more
     EXPECT_EQ(snd::detail::liveSongs(), 1);
-    m.playMusic(THEME, 256);
+    m.stopMusic();
     m.preloadMusic(u"music\\left.mod");
-    m.playMusic(u"music\\missing.xm", 256);  // another song: the waiting one goes
-    EXPECT_EQ(m.song, nullptr);
-    EXPECT_EQ(snd::detail::liveSongs(), 0);
+    m.playMusic(THEME, 256);  // another song: the preloaded one waits on
+    EXPECT_EQ(snd::detail::liveSongs(), 2);
+    m.dropPreloadedMusic();
+    EXPECT_EQ(snd::detail::liveSongs(), 1);
     m.preloadMusic(u"music\\left.mod");
     m.configure(4, 0, 0);  // the output closes and takes the waiting song with it
     EXPECT_EQ(snd::detail::liveSongs(), 0);
