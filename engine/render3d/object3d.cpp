@@ -21,32 +21,29 @@ FaceSortEntry* sortScratch = nullptr;
 int32_t sortScratchCapacity = 0;
 
 // The entries by key, largest first, entries with equal keys in the order
-// they came; `varying` has the bits in which some keys differ. Returns
-// entries or other, whichever holds the result. Few entries are sorted by
-// insertion; more by a stable counting pass per byte, lowest byte first,
-// skipping the bytes every key shares.
-FaceSortEntry* sortFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32_t count, uint32_t varying) {
-    constexpr int32_t INSERTION_LIMIT = 24;
-    if (count <= INSERTION_LIMIT) {
-        for (int32_t i = 1; i < count; ++i) {
+// they came. Returns entries or other, whichever holds the result: runs of
+// eight are sorted by insertion in place, then merged pairwise from one
+// buffer into the other, a run's entries going first on equal keys.
+FaceSortEntry* sortFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32_t count) {
+    constexpr int32_t RUN = 8;
+    for (int32_t start = 0; start < count; start += RUN) {
+        const int32_t end = start + RUN < count ? start + RUN : count;
+        for (int32_t i = start + 1; i < end; ++i) {
             const FaceSortEntry e = entries[i];
             int32_t j = i;
-            for (; j > 0 && entries[j - 1].key < e.key; --j) entries[j] = entries[j - 1];
+            for (; j > start && entries[j - 1].key < e.key; --j) entries[j] = entries[j - 1];
             entries[j] = e;
         }
-        return entries;
     }
-    for (int32_t shift = 0; shift < 32; shift += 8) {
-        if (((varying >> shift) & 0xFF) == 0) continue;
-        int32_t start[256] = {};
-        for (int32_t i = 0; i < count; ++i) ++start[(static_cast<uint32_t>(entries[i].key) >> shift) & 0xFF];
-        int32_t at = 0;
-        for (int32_t b = 255; b >= 0; --b) {
-            const int32_t n = start[b];
-            start[b] = at;
-            at += n;
+    for (int32_t width = RUN; width < count; width *= 2) {
+        for (int32_t left = 0; left < count; left += 2 * width) {
+            const int32_t middle = left + width < count ? left + width : count;
+            const int32_t end = middle + width < count ? middle + width : count;
+            int32_t a = left, b = middle, out = left;
+            while (a < middle && b < end) other[out++] = entries[b].key > entries[a].key ? entries[b++] : entries[a++];
+            while (a < middle) other[out++] = entries[a++];
+            while (b < end) other[out++] = entries[b++];
         }
-        for (int32_t i = 0; i < count; ++i) other[start[(static_cast<uint32_t>(entries[i].key) >> shift) & 0xFF]++] = entries[i];
         FaceSortEntry* t = entries;
         entries = other;
         other = t;
@@ -331,27 +328,27 @@ void Object3D::drawDepthSorted(Renderer* r) {
         scratchFor(count);
     }
     FaceSortEntry* other = count > FACE_SORT_SIZE ? entries + count : sortScratch;
-    uint32_t anySet = 0, allSet = 0xFFFFFFFFu;
+    // A face that cannot be drawn keeps its place in the order (key 0)
+    // and is marked by its complemented number, so it is tested once.
     for (int32_t f = 0; f < count; ++f) {
         const MeshFace& face = mesh->faces[f];
         int32_t key = 0;
-        if (usableFace(mesh, face)) {
+        const bool usable = usableFace(mesh, face);
+        if (usable) {
             for (int32_t c = 0; c < 3; ++c) {
                 const int32_t z = r->vertexPool[face.corners[c].vertex].z;
                 if (c == 0 || z > key) key = z;
             }
             if (key < 0) key = 0;
         }
-        entries[f] = {f, key};
-        anySet |= static_cast<uint32_t>(key);
-        allSet &= static_cast<uint32_t>(key);
+        entries[f] = {usable ? f : ~f, key};
     }
     // Far to near, faces with equal keys in face order.
-    entries = sortFarToNear(entries, other, count, anySet ^ allSet);
+    entries = sortFarToNear(entries, other, count);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t f = entries[i].face;
+        if (f < 0) continue;
         const MeshFace& face = mesh->faces[f];
-        if (!usableFace(mesh, face)) continue;
         if (!faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
         drawFace(r, mesh, f, texture, true);
     }

@@ -177,16 +177,32 @@ inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
 // Eight pixels of a block from the exact values at its start and the
 // per-pixel steps, unrolled so that each pixel is only its texel and depth;
 // even pixel numbers get the dither offset `first`, odd ones `second`.
+// v runs shifted left by K, so that both texel coordinates stand in bits
+// 16 and up and one shift after the masks gives the texel's index; the
+// bits shifted out lie above every bit the index reads.
 template <int K, bool Z, bool Dither>
 [[gnu::always_inline]] inline void block8Plain(uint16_t* col, uint16_t* dep, const uint16_t* texels, PerspPoint at,
                                                uint32_t su, uint32_t sv, uint32_t sz, uint32_t first, uint32_t second) {
-    uint32_t u = at.u, v = at.v, z = at.z;
+    constexpr uint32_t maskU = ((1u << K) - 1) << 16;
+    constexpr uint32_t maskV = ((1u << K) - 1) << (16 + K);
+    uint32_t u = at.u, v = at.v << K, z = at.z;
+    const uint32_t svK = sv << K;
 #pragma GCC unroll 8
     for (int32_t j = 0; j < 8; ++j) {
         const uint32_t o = Dither ? ((j & 1) ? second : first) : 0;
-        texturedPixel<K, Z>(col + j, dep + j, texels, u + o, v + o, z);
+        const uint32_t index = (((u + o) & maskU) | ((v + (o << K)) & maskV)) >> 16;
+        const uint32_t d = z >> 9;
+        if (Z) {
+            if (d < dep[j]) {
+                dep[j] = static_cast<uint16_t>(d);
+                col[j] = texels[index];
+            }
+        } else {
+            dep[j] = static_cast<uint16_t>(d);
+            col[j] = texels[index];
+        }
         u += su;
-        v += sv;
+        v += svK;
         z += sz;
     }
 }
