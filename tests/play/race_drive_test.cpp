@@ -1,7 +1,8 @@
 // Every demo race with every ship, the player at the keys (a pilot who
 // follows the tube, and one who holds nothing) against the computer's
 // drivers, over several seeds: no racer goes 10 s of race time without
-// reaching a new piece, and every racer finishes.
+// reaching a new piece, none is moved on by the rule for a stuck computer
+// driver, and every racer finishes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -54,21 +55,31 @@ std::vector<Drive> everyDrive() {
 }
 
 // Where a racer got to: the farthest piece it entered going forward (from
-// the one before along the track, or through a branch), and when.
+// the one before along the track, or through a branch), and when; and
+// whether it got there by flying past the exit of the piece before.
 struct Progress {
     const TubeSegment* frontier = nullptr;
     int32_t since = 0;
     int32_t worst = 0;
     int32_t worstIndex = -1;
     int32_t pieces = 0;
+    int32_t skipped = 0;  // pieces entered without flying past the exit into them
 
-    void see(const TubeSegment* s, int32_t t) {
+    void see(const TubeSegment* s, int32_t t, const Vec3L& position) {
         if (!frontier) {
             frontier = s;
             since = t;
             return;
         }
         if (s && s != frontier && (frontier->next == s || frontier->branch == s)) {
+            const bool viaBranch = frontier->branch == s;
+            const Vec3L exit = frontier->points[viaBranch ? 4 : 3];
+            const int32_t dir = viaBranch ? frontier->branchDir : frontier->travelDir;
+            const Vec3L u = directionUnit(dir);
+            const int64_t past = ((position.x - exit.x) * u.x + (position.y - exit.y) * u.y + (position.z - exit.z) * u.z) >> 16;
+            // A computer driver stuck in a piece is moved on to the next
+            // one after five seconds, wherever it is: that is no progress.
+            if (past < -UNIT / 16) ++skipped;
             frontier = s;
             since = t;
             ++pieces;
@@ -106,7 +117,7 @@ TEST_P(RaceDrive, EveryRacerKeepsMovingAndFinishes) {
             pilotTick(d.policy);
             for (int32_t i = 0; i < race->racerCount; ++i) {
                 const Ship* s = race->racers[i];
-                if (!s->finished) progress[i].see(s->segment, t);
+                if (!s->finished) progress[i].see(s->segment, t, s->position);
             }
         }
         keys.releaseAll();
@@ -118,6 +129,7 @@ TEST_P(RaceDrive, EveryRacerKeepsMovingAndFinishes) {
         for (int32_t i = 0; i < race->racerCount; ++i) {
             const Ship* s = race->racers[i];
             SCOPED_TRACE("racer " + std::to_string(i) + " in ship " + std::to_string(s->model));
+            EXPECT_EQ(progress[i].skipped, 0) << "moved on without flying there";
             EXPECT_LE(progress[i].worst, STALL_TICKS) << "stuck past piece " << progress[i].worstIndex;
             EXPECT_EQ(s->finished, 1) << "after " << t << " ticks, lap " << s->lap << " piece "
                                       << (s->segment ? s->segment->index : -1);
