@@ -69,7 +69,10 @@ void GameManager::selectProfile(int32_t index) {
     currentShip = careerShip = p.careerShip;
     freeTrack = p.freeTrack;
     careerTrack = currentTrack = p.careerTrack;
-    if (showroomShip) showroomShip->load(currentShip, 1, 1);
+    // The plain ship file: the menu's ship file names carry no tube-set
+    // digit, so a variant would name a file that is not there and leave
+    // the ship empty.
+    if (showroomShip) showroomShip->load(currentShip, 0, 1);
     trackListOffset = p.trackListOffset;
 }
 

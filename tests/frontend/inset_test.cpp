@@ -281,3 +281,25 @@ TEST_F(InsetTest, WalkingThePagesManyTimesKeepsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Choosing a pilot reloads the showroom ship as that pilot's career ship.
+TEST_F(FrontendTest, ChoosingAPilotReloadsTheShowroomShip) {
+    startEngine();
+    namePilots();
+    gameManager.profiles[1].careerShip = 4;
+    auto* showroom = new Ship;
+    showroom->load(1, 1, 1);
+    gameManager.showroomShip = showroom;  // the market frees it
+    ticks(40);
+    tap(100, 105);  // the second slot
+    tap(START_X, START_Y);
+    EXPECT_EQ(gameManager.activeProfile, 1);
+    EXPECT_EQ(gameManager.currentShip, 4);
+    EXPECT_EQ(gameManager.showroomShip, showroom);
+    EXPECT_EQ(showroom->model, 4);
+    EXPECT_STREQ(showroom->name, "Harrier");
+}
+
+}  // namespace
