@@ -464,6 +464,9 @@ void RaceScreen::leave() {
             career.season = 0;
             ++career.year;
         }
+        // The race start cleared the flag the fee set; whatever the race
+        // charged, paid or moved on must reach the save.
+        gm.saveNeeded = 1;
     }
 
     if (firstSegment) hideTrack(firstSegment);
