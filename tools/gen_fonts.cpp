@@ -50,7 +50,7 @@ const Style STYLES[] = {
     {"arialbk12pt", "DejaVuSansCondensed-Bold.ttf", 12, 1, "MAGENTA", false, {255, 255, 255}, {200, 214, 240}, {}, {}, true},
     {"arialbki11pt", "DejaVuSans-BoldOblique.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {190, 205, 235}, {}, {}},
     {"arialbki9pt", "DejaVuSansCondensed-BoldOblique.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {205, 215, 235}, {}, {}},
-    {"arialbki9pt_a", "DejaVuSans-BoldOblique.ttf", 11, 1, "ALPHA", true, {255, 255, 255}, {215, 225, 245}, {}, {}},
+    {"arialbki9pt_a", "DejaVuSansCondensed-BoldOblique.ttf", 10, 1, "ALPHA", true, {255, 255, 255}, {215, 225, 245}, {}, {}},
     {"font1", "DejaVuSans-Bold.ttf", 12, 2, "MAGENTA", false, {255, 250, 200}, {255, 200, 80}, {170, 190, 230}, {120, 140, 190}},
     {"11pt_tahoma", "DejaVuSans.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {220, 220, 220}, {}, {}},
 };

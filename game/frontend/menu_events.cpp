@@ -12,6 +12,7 @@
 #include "game/core/game_manager.h"
 #include "game/frontend/menu_helpers.h"
 #include "game/frontend/menu_screen.h"
+#include "game/world/ship.h"
 #include "platform/os.h"
 
 using namespace menu;
@@ -28,6 +29,10 @@ bool MenuScreen::dispatchEvent() {
     if (takeEvent("LOGIN")) {
         g.setPage(PAGE_LOGIN);
         playMenuMusic();
+        // The slots come back as a fresh page: the last visit left its
+        // slot chosen.
+        deleteState = 0;
+        keyboardOpen = 0;
     } else if (takeEvent("MAIN")) {
         g.setPage(PAGE_MAIN);
         stop3DView();
@@ -36,12 +41,11 @@ bool MenuScreen::dispatchEvent() {
     } else if (takeEvent("FREERACE")) {
         g.setPage(PAGE_FREE_RACE);
         playMenuMusic();
+        // The page starts on the ship the pilot last picked.
+        if (shipInRange(g.freeShip)) shownShipNumber = g.currentShip = g.freeShip;
     } else if (takeEvent("FREETRACK")) {
         if (career) {
-            for (int32_t i = 0; i < MENU_CAREER_ROWS; ++i) careerRaceList[i] = profile.season + 1 + 4 * i;
-            const int32_t row = profile.careerRaceRow;
-            if (row >= 1 && row <= MENU_CAREER_ROWS) profile.careerTrack = careerRaceList[row - 1];
-            g.careerTrack = g.currentTrack = profile.careerTrack;
+            fillCareerRaceList();
         } else {
             g.currentTrack = g.freeTrack;
         }
@@ -65,6 +69,7 @@ bool MenuScreen::dispatchEvent() {
         playMenuMusic();
     } else if (takeEvent("BUY")) {
         g.setPage(PAGE_BUY);
+        if (shipInRange(g.careerShip)) shownShipNumber = g.careerShip;
     } else if (takeEvent("CHANGEPILOT")) {
         g.setPage(PAGE_CHANGE_PILOT);
     } else if (takeEvent("OPTIONS")) {
@@ -113,8 +118,7 @@ bool MenuScreen::dispatchEvent() {
     } else if (takeEvent("INIT3DTRACK")) {
         initTrackInset();
     } else if (takeEvent("ARROWS")) {
-        if (CutObject* up = findObject("BUTTONUP")) up->alpha.init(listOffset < 1 ? 0 : 16);
-        if (CutObject* down = findObject("BUTTONDOWN")) down->alpha.init(listOffset > 17 ? 0 : 16);
+        showListArrows();
     } else if (takeEvent("INIT3DWIN")) {
         start3DView(34, 50, 162, 172, INSET_FAR);
         char winner[NAME_SIZE + 4];
@@ -167,7 +171,17 @@ bool MenuScreen::dispatchLaterEvents() {
         }
     }
     if (takeEvent("BUYDATA")) {
-        setMoneyField("GAMEMONEY", g.money);
+        showShipOffer();
+        // The pilot's own money: the working copy lags behind the races.
+        setMoneyField("GAMEMONEY", profile.money);
+        if (const Ship* traded = g.showroomShip) {
+            setObjectText("GAMESHIpIconNAME", traded->name, MENU_WHITE, nullptr);
+            setMoneyField("GAMESHIPPRICE", traded->price / 2);
+        }
+        return true;
+    }
+    if (takeEvent("CHAMPDATA")) {
+        fillChampionship();
         return true;
     }
     if (takeEvent("EXIT")) {

@@ -10,6 +10,7 @@ namespace menu {
 
 bool raceInRange(int32_t race) { return race >= 1 && race <= RACE_COUNT; }
 bool shipInRange(int32_t ship) { return ship >= 1 && ship <= SHIP_COUNT; }
+bool raceExists(int32_t race) { return raceInRange(race) && gameManager.raceInfo[race - 1].name[0] != 0; }
 
 int32_t entryFee(int32_t race) { return raceInRange(race) ? gameManager.careerCosts[race - 1].entryFee : 0; }
 int32_t shipRent(int32_t ship) { return shipInRange(ship) ? gameManager.shipCosts[ship - 1].rent : 0; }

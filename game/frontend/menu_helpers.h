@@ -11,6 +11,8 @@ namespace menu {
 
 bool raceInRange(int32_t race);
 bool shipInRange(int32_t ship);
+// A race number whose race the data holds (its file gave it a name).
+bool raceExists(int32_t race);
 // The career entry fee of a race and the rent of a ship; 0 out of range.
 int32_t entryFee(int32_t race);
 int32_t shipRent(int32_t ship);

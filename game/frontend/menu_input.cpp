@@ -102,6 +102,7 @@ int32_t MenuScreen::onPointer(int32_t kind, int32_t x, int32_t y) {
     if (g.page == PAGE_MAIN) onMainPagePress(x, y, confirming);
     if (g.page == PAGE_RACES && onRaceListPress(x, y, confirming)) return 1;
     if (g.page == PAGE_SHIPS && onShipListPress(x, y, confirming)) return 1;
+    if (onOwnPagePress(x, y)) return 1;
     if (g.page == PAGE_HELP) {
         for (int32_t k = 1; k <= HELP_TOPIC_COUNT; ++k) {
             char topic[16];

@@ -30,48 +30,46 @@ void MenuScreen::showShipRow(int32_t k) {
         if (logo->sprite) logo->sprite->setFrame(k - 1);
 }
 
+// A row without a race is emptied and takes no focus; one with a race is
+// a button again.
 void MenuScreen::showTrackRow(int32_t k) {
     GameManager& g = gameManager;
     char name[16];
     numbered(name, sizeof name, "BUTTON", k, "");
-    if (g.gameKind == GAME_CAREER) {
-        const int32_t race = careerRaceList[k - 1];
-        if (!raceInRange(race)) return;
-        setObjectText(name, g.raceInfo[race - 1].name, g.money < entryFee(race) ? lockedColour : MENU_WHITE,
-                      nullptr);
-    } else if (listOffset + k <= RACE_COUNT && listOffset + k >= 1) {
-        const int32_t race = listOffset + k;
-        setObjectText(name, g.raceInfo[race - 1].name,
-                      g.activeCareer().raceOpen[race - 1] ? MENU_WHITE : lockedColour, nullptr);
+    const bool career = g.gameKind == GAME_CAREER;
+    const int32_t race = career ? careerRaceList[k - 1] : listOffset + k;
+    CutObject* row = findObject(name);
+    if (!raceExists(race)) {
+        setObjectText(name, "", MENU_WHITE, nullptr);
+        if (row) row->kind = CUT_KIND_SPRITE;
+        return;
     }
+    const bool open = career ? g.money >= entryFee(race) : g.activeCareer().raceOpen[race - 1] != 0;
+    setObjectText(name, g.raceInfo[race - 1].name, open ? MENU_WHITE : lockedColour, nullptr);
+    if (row) row->kind = CUT_KIND_BUTTON2;
 }
 
 void MenuScreen::fillTrackList() {
-    char name[16];
-    for (int32_t k = 1; k <= MENU_CAREER_ROWS; ++k) {
-        numbered(name, sizeof name, "BUTTON", k, "");
-        CutObject* row = findObject(name);
-        if (!row) continue;
-        if (listOffset + k <= RACE_COUNT) {
-            showTrackRow(k);
-            row->kind = CUT_KIND_BUTTON2;
-        } else {
-            setObjectText(name, "", MENU_WHITE, nullptr);
-            row->kind = CUT_KIND_SPRITE;
-        }
-    }
+    for (int32_t k = 1; k <= MENU_CAREER_ROWS; ++k) showTrackRow(k);
 }
 
-// The race list pages by six; the arrows fade out at either end.
+void MenuScreen::showListArrows() {
+    if (CutObject* up = findObject("BUTTONUP")) up->alpha.init(listOffset < 1 ? 0 : 16);
+    if (CutObject* down = findObject("BUTTONDOWN"))
+        down->alpha.init(listOffset > 17 || !raceExists(listOffset + RACE_LIST_PAGE + 1) ? 0 : 16);
+}
+
+// The race list pages by six, never onto a page without a race; the
+// arrows fade out at either end.
 void MenuScreen::pageRaceList(int32_t offset, int32_t firstRace) {
     GameManager& g = gameManager;
     CareerProfile& profile = g.activeCareer();
+    if (!raceExists(offset + 1)) return;
     listOffset = profile.trackListOffset = g.trackListOffset = offset;
     g.currentTrack = g.freeTrack = firstRace;
     fillTrackList();
     selectedRow = profile.freeRaceRow;
-    if (CutObject* up = findObject("BUTTONUP")) up->alpha.init(listOffset < 1 ? 0 : 16);
-    if (CutObject* down = findObject("BUTTONDOWN")) down->alpha.init(listOffset > 17 ? 0 : 16);
+    showListArrows();
 }
 
 bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
@@ -84,7 +82,7 @@ bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
     char name[16];
     for (int32_t k = 1; k <= MENU_CAREER_ROWS; ++k) {
         numbered(name, sizeof name, "BUTTON", k, "");
-        if (!hitTest(name, x, y) || listOffset + k > RACE_COUNT) continue;
+        if (!hitTest(name, x, y) || !raceExists(career ? careerRaceList[k - 1] : listOffset + k)) continue;
         if (career) {
             g.currentTrack = g.careerTrack = profile.careerTrack = careerRaceList[k - 1];
             // The fee and prize lines follow the pick.
@@ -108,15 +106,16 @@ bool MenuScreen::onRaceListPress(int32_t x, int32_t y, bool confirming) {
     return true;
 }
 
-// What a confirming press confirms: false for the back button (the press
-// goes on); else true, with *row the list row 1..rows, or 0 when it was
-// the settings button (whose section starts here) or anything else.
+// What a confirming press confirms: true with *row the list row 1..rows,
+// or 0 for the settings button (whose section starts here); false for any
+// other button of the page (the back button, the page's own buttons), whose
+// press goes on to its own section.
 bool MenuScreen::confirmedRow(int32_t rows, int32_t* row) {
     const CutObject* focused = objectAtIndex(focus);
     *row = 0;
-    if (std::strcmp(focused->name, "BUTTONBACK") == 0) return false;
-    if (!isOneOf(focused, "BUTTON", rows, row) && std::strcmp(focused->name, "BUTTONSETTINGS") == 0)
-        startScript("ONBUTTONSETTINGS");
+    if (isOneOf(focused, "BUTTON", rows, row)) return true;
+    if (std::strcmp(focused->name, "BUTTONSETTINGS") != 0) return false;
+    startScript("ONBUTTONSETTINGS");
     return true;
 }
 
@@ -168,4 +167,13 @@ void MenuScreen::showGhostButton() {
     if (g.page != PAGE_RACES) return;
     stopScript("BUTTONDELGHOST");
     if (g.gameKind == GAME_TIME_TRIAL && ghostFileExists()) startScript("BUTTONDELGHOST");
+}
+
+void MenuScreen::fillCareerRaceList() {
+    GameManager& g = gameManager;
+    CareerProfile& profile = g.activeCareer();
+    for (int32_t i = 0; i < MENU_CAREER_ROWS; ++i) careerRaceList[i] = profile.season + 1 + 4 * i;
+    const int32_t row = profile.careerRaceRow;
+    if (row >= 1 && row <= MENU_CAREER_ROWS) profile.careerTrack = careerRaceList[row - 1];
+    g.careerTrack = g.currentTrack = profile.careerTrack;
 }

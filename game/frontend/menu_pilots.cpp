@@ -244,9 +244,14 @@ void MenuScreen::cancelDelete() {
     showFrame(*this, "BUTTONREN", 0);
     showFrame(*this, "BUTTONDEL", 0);
     deleteState = 0;
-    setSlotKinds(CUT_KIND_BUTTON, false);
+    // The question took the keys from the slot list; the slot asked about
+    // (left a picture only when the keys went to the side buttons) takes
+    // them back, so its frame shows and the side buttons answer again.
+    setSlotKinds(CUT_KIND_BUTTON, true);
     const int32_t p = gameManager.activeProfile;
     if (p >= 0 && p < PROFILE_COUNT) {
+        focusByName(SLOT_BUTTONS[p]);
+        slotFocus = focus;
         char section[16];
         std::snprintf(section, sizeof section, "ENDDEL%d", static_cast<int>(p + 1));
         startScript(section);
@@ -259,6 +264,7 @@ void MenuScreen::confirmDelete() {
     g.saveNeeded = 1;
     if (CareerProfile* p = slotProfile()) p->reset(2031, 0, 3000);
     g.trackListOffset = 0;
+    showSlotName();
     cancelDelete();
 }
 
@@ -377,6 +383,9 @@ bool MenuScreen::onLoginPressBeforeWidgets(int32_t kind, int32_t x, int32_t y) {
         return true;
     }
     if (!down) return false;
+    // The answer is given; until its buttons have gone (the next tick) a
+    // second tap on them would land on the keyboard below.
+    if (findObject("YES") || findObject("NO")) return true;
     CareerProfile* p = slotProfile();
     if (hitTest("BUTTONREN", x, y) && p && p->name[0] == '<') {
         p->name[0] = 0;

@@ -41,6 +41,11 @@ void MenuScreen::enter(int32_t /*argument*/) {
     GameManager& g = gameManager;
     CareerProfile& profile = g.activeCareer();
     if (profile.money > MENU_MONEY_CAP) profile.money = MENU_MONEY_CAP;
+    // A race charged and paid the pilot and moved the season on: the
+    // working copy follows, so the pages show what the save will hold.
+    g.money = profile.money;
+    g.year = profile.year;
+    g.season = profile.season;
     if (g.saveNeeded) g.saveGame();
     for (int32_t i = 0; i < 4; ++i) savedDirectionKeys[i] = profile.keys[i];
     if (g.restartRace) {
@@ -98,6 +103,8 @@ void MenuScreen::enter(int32_t /*argument*/) {
     insetDragging = 0;
     insetFlagIndex = 0;
     redefineHighlight = nullptr;
+    // The race list shown after a race offers the new season's races.
+    if (g.gameKind == GAME_CAREER) fillCareerRaceList();
     createInsetModels();
 }
 
@@ -155,6 +162,7 @@ void MenuScreen::leave() {
     cursorSprite = nullptr;
     keyHighlight = nullptr;
     forgetBestTimes();
+    dropOfferedShip();
     fieldFont = nullptr;
     delete smallFont;
     smallFont = nullptr;
@@ -249,5 +257,6 @@ void MenuScreen::update() {
         const uint32_t a = redefineHighlight->alpha;
         redefineHighlight->setAlpha(a == 0 ? 32 : a - 1);
     }
+    copyCutName(answeredEvent, pendingEvent);
     if (dispatchEvent()) animate3DView();
 }

@@ -134,6 +134,23 @@ public:
     // The six rows of the race list from listOffset on; rows past the last
     // race are emptied and take no focus.
     void fillTrackList();
+    // The career's race of each level held in the pilot's season, and the
+    // picked one of them as the career race.
+    void fillCareerRaceList();
+    // The rent line of the career ship list for ship n.
+    void showRentLine(int32_t ship);
+
+    // The purchase page: the offered ship's name, price and top speed, and
+    // "BUY" when the pilot can pay for it.
+    void showShipOffer();
+    // The ship on offer, loaded when first asked for; null out of range.
+    Ship* offeredShip();
+    void dropOfferedShip();
+    // The championship's cup races and their rows.
+    void fillChampionship();
+    // The pen rules of the championship, quick-race and purchase pages;
+    // true when the press ends there.
+    bool onOwnPagePress(int32_t x, int32_t y);
 
     // The help text page into "HELPTEXTBG" and its counter into "PAGE".
     void showHelpPage(const char* text);
@@ -217,6 +234,10 @@ public:
     // 1 while a press made by the menu itself is being answered.
     int32_t pressingFocused = 0;
     int32_t menuTicks = 0;
+    // The event the last tick answered ("" for none): what a page's script
+    // asked of the menu.
+    char answeredEvent[CUT_NAME_MAX] = {};
+    Ship* offerShip = nullptr;  // owned
 
     // --- The 3D inset (menu_inset.cpp) and the track preview
     // (menu_preview.cpp).
@@ -324,6 +345,7 @@ private:
     bool onRaceListPress(int32_t x, int32_t y, bool confirming);
     bool onShipListPress(int32_t x, int32_t y, bool confirming);
     void pageRaceList(int32_t offset, int32_t firstRace);
+    void showListArrows();
     bool confirmedRow(int32_t rows, int32_t* row);
     void storeOption(int32_t x, int32_t y);
     // The options page by keys: a check toggled or a slider stepped is

@@ -130,6 +130,8 @@ void MenuScreen::describeItem(int32_t item) {
     if (g.page == PAGE_MAIN && item >= 1 && item <= 7) text = MAIN_DESCRIPTIONS[item - 1];
     else if (g.page == PAGE_RACES && raceIndexInRange(item)) text = g.raceDescriptions[item];
     else if (g.page == PAGE_SHIPS && item >= 1 && item <= SHIP_COUNT) text = g.shipDescriptions[item - 1];
+    // The rent line follows the ship the pilot looks at.
+    if (g.page == PAGE_SHIPS && g.gameKind == GAME_CAREER && item >= 1 && item <= SHIP_COUNT) showRentLine(item);
     if (!text) return;
     // The tables are filled from files: a description that lost its end
     // is cut at the table's size.
@@ -166,10 +168,7 @@ void MenuScreen::showShipSliders() {
         setWidgetValue("SLIDERACC", shownShip->accelRating);
         setWidgetValue("SLIDERCONT", shownShip->controlRating);
     }
-    char money[24], text[48];
-    formatMoney(money, g.careerShip >= 1 && g.careerShip <= SHIP_COUNT ? g.shipCosts[g.careerShip - 1].rent : 0);
-    std::snprintf(text, sizeof text, "Rent: %s", money);
-    setObjectText("CAREERRENT", text, -1, font2);
+    showRentLine(g.careerShip);
 }
 
 void formatMoney(char* out, int32_t amount) {
@@ -203,7 +202,12 @@ void MenuScreen::showCareerData() {
     formatMoney(money, raceInRange(g.careerTrack) ? g.careerCosts[g.careerTrack - 1].prize : 0);
     std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
     setObjectText("CAREERPRIZE", text, -1, font2);
-    formatMoney(money, shipRent(g.careerShip));
+    showRentLine(g.careerShip);
+}
+
+void MenuScreen::showRentLine(int32_t ship) {
+    char money[24], text[48];
+    formatMoney(money, shipRent(ship));
     std::snprintf(text, sizeof text, "Rent: %s", money);
     setObjectText("CAREERRENT", text, -1, font2);
 }

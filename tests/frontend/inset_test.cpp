@@ -18,9 +18,9 @@ namespace {
 
 constexpr int32_t START_X = 120, START_Y = 262;
 constexpr int32_t MAIN_X = 170, PRACTICE_Y = 74;
-constexpr int32_t BACK_X = 120, BACK_Y = 282;
+constexpr int32_t BACK_X = 150, BACK_Y = 14;  // the list pages' corner
 constexpr int32_t ROW_X = 170;
-int32_t rowY(int32_t k) { return 48 + 30 * (k - 1) + 12; }
+int32_t rowY(int32_t k) { return 54 + 28 * (k - 1) + 12; }
 
 class InsetTest : public FrontendTest {
 protected:
@@ -213,8 +213,9 @@ TEST_F(InsetTest, ATapOnAnotherRaceFliesOutPicksAndFliesBackIn) {
 TEST_F(InsetTest, RaceWithoutAFileHasNoPreview) {
     toRaceList();
     MenuScreen* m = menu();
-    // Race 4 has no file in the demo data.
-    tap(ROW_X, rowY(4));
+    // Race 4 has no file in the demo data, so its row is no button: the
+    // inset is asked for it directly.
+    m->pickTrack(4);
     ticks(30);
     EXPECT_EQ(m->previewRace, 4);
     EXPECT_EQ(m->previewRoot, nullptr);

@@ -11,9 +11,15 @@ namespace {
 // Button centres of the demo pages.
 constexpr int32_t SLOT2_X = 100, SLOT2_Y = 105;
 constexpr int32_t START_X = 120, START_Y = 262;
-constexpr int32_t EXIT_X = 120, EXIT_Y = 244;
-constexpr int32_t CREDITS_X = 120, CREDITS_Y = 210;
-constexpr int32_t OPTIONS_Y = 176;
+constexpr int32_t EXIT_X = 48, EXIT_Y = 238;
+// The main page's list: practice, time trial, career, best times, help,
+// credits.
+constexpr int32_t MAIN_X = 170;
+constexpr int32_t mainRowY(int32_t k) { return 58 + 27 * (k - 1) + 13; }
+constexpr int32_t OPTIONS_X = MAIN_X, OPTIONS_Y = mainRowY(7);
+constexpr int32_t CREDITS_X = MAIN_X, CREDITS_Y = mainRowY(6);
+// The back button of the list pages, in the header's corner.
+constexpr int32_t LIST_BACK_X = 150, LIST_BACK_Y = 14;
 
 TEST_F(FrontendTest, PilotPicksASlotStartsAndLeavesFromTheMainPage) {
     Observed run;
@@ -88,18 +94,21 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     // Career: the season's race of each level, with its money lines; back
     // on the main page the career title is the only one shown.
     gameManager.activeCareer().season = 0;
-    selectAndConfirm(CREDITS_X, 142);
+    selectAndConfirm(MAIN_X, mainRowY(3));
     ticks(30);
     ASSERT_TRUE(m->isFile("menu\\careertrack.cut"));
     EXPECT_EQ(gameManager.gameKind, GAME_CAREER);
     const int32_t spring[MENU_CAREER_ROWS] = {1, 5, 9, 13, 17, 21};
     for (int i = 0; i < MENU_CAREER_ROWS; ++i) EXPECT_EQ(m->careerRaceList[i], spring[i]);
-    for (const char* line : {"CAREERNAME", "CAREERDATE", "CAREERENTRY", "CAREERPRIZE"}) {
+    for (const char* line : {"CAREERENTRY", "CAREERPRIZE"}) {
         ASSERT_NE(m->findObject(line), nullptr) << line;
         EXPECT_NE(m->findObject(line)->textSprite, nullptr) << line;
     }
-    EXPECT_TRUE(m->findObject("CAREERNAME")->textSprite->flags & GRAB_CENTER);
-    tap(120, 282);
+    // The header holds the pilot's line and the calendar.
+    ASSERT_NE(m->headerNameLine, nullptr);
+    EXPECT_TRUE(m->headerNameLine->flags & GRAB_CENTER);
+    EXPECT_NE(m->headerDateLine, nullptr);
+    tap(LIST_BACK_X, LIST_BACK_Y);
     ticks(30);
     ASSERT_TRUE(m->isFile("menu\\main.cut"));
     int32_t titles = 0;
@@ -115,7 +124,7 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
     EXPECT_TRUE(m->isFile("menu\\credits.cut"));
     EXPECT_EQ(gameManager.page, PAGE_CREDITS);
     ticks(5);
-    tap(120, 282);
+    tap(170, 282);
     ticks(5);
     EXPECT_TRUE(m->isFile("menu\\main.cut"));
     EXPECT_EQ(gameManager.page, PAGE_MAIN);
@@ -123,30 +132,53 @@ TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
 }
 
 // Rows of the demo list pages.
-int32_t rowY(int32_t k) { return 48 + 30 * (k - 1) + 12; }
+int32_t rowY(int32_t k) { return 54 + 28 * (k - 1) + 12; }
 constexpr int32_t ROW_X = 170;
+
+// Races 4 to last beside the demo's three, as loose files named "Loose n".
+void putRaces(testzip::ProgramFolder& folder, int32_t last) {
+    const std::string first = testzip::readFile(std::string(QUILLON_SOURCE_DIR) + "/data/race/race01.txt");
+    for (int32_t n = 4; n <= last; ++n) {
+        std::string text = first;
+        text.replace(text.find("Demo Ring"), 9, "Loose " + std::to_string(n));
+        char name[32];
+        std::snprintf(name, sizeof name, "race/race%02d.txt", static_cast<int>(n));
+        folder.put(name, text);
+    }
+}
 
 TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     GameManager& g = gameManager;
+    // Nine races: the second page has three, and no third page.
+    putRaces(folder, 9);
     startEngine();
     namePilots();
     MenuScreen* m = menu();
     ticks(40);
     tap(START_X, START_Y);
     ticks(40);
-    selectAndConfirm(CREDITS_X, 108);  // time trial
+    selectAndConfirm(MAIN_X, mainRowY(2));  // time trial
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
     EXPECT_EQ(g.gameKind, GAME_TIME_TRIAL);
     EXPECT_EQ(g.page, PAGE_RACES);
     EXPECT_EQ(m->pageStarted, 1);
 
-    // Paging: down shows races 7 to 12 and picks the first, up goes back
-    // and picks the last of the page.
-    tap(168, 240);
+    // Paging: down shows races 7 to 9 and picks the first; the rows
+    // without a race are not buttons, and there is no page after it.
+    constexpr int32_t DOWN_X = 72, UP_X = 22, ARROW_Y = 238;
+    tap(DOWN_X, ARROW_Y);
     EXPECT_EQ(m->listOffset, 6);
     EXPECT_EQ(g.currentTrack, 7);
     EXPECT_EQ(m->findObject("BUTTONUP")->alpha.value(), 16);
+    EXPECT_EQ(m->findObject("BUTTONDOWN")->alpha.value(), 0);
+    EXPECT_EQ(m->findObject("BUTTON3")->kind, CUT_KIND_BUTTON2);
+    EXPECT_EQ(m->findObject("BUTTON4")->kind, CUT_KIND_SPRITE);
+    tap(DOWN_X, ARROW_Y);
+    EXPECT_EQ(m->listOffset, 6);
+    // An empty row picks nothing.
+    tap(ROW_X, rowY(5));
+    EXPECT_EQ(g.currentTrack, 7);
     // A locked race is picked but its second tap goes nowhere.
     tap(ROW_X, rowY(1));
     tap(ROW_X, rowY(1));
@@ -155,13 +187,14 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
     // An arrow beside the focused row confirms nothing. Once the inset's
     // camera has flown out, the pilot's row of the new page is picked.
-    tap(64, 240);
+    tap(UP_X, ARROW_Y);
     EXPECT_EQ(g.currentTrack, 6);
     ticks(12);
     EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
     EXPECT_EQ(m->listOffset, 0);
     EXPECT_EQ(g.currentTrack, g.activeCareer().freeRaceRow);
     EXPECT_EQ(m->findObject("BUTTONUP")->alpha.value(), 0);
+    EXPECT_EQ(m->findObject("BUTTON4")->kind, CUT_KIND_BUTTON2);
 
     // The first tap on a row picks it, the second goes on to the ships.
     tap(ROW_X, rowY(2));
@@ -207,7 +240,7 @@ TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
     ticks(40);
     tap(START_X, START_Y);
     ticks(40);
-    selectAndConfirm(CREDITS_X, OPTIONS_Y);
+    selectAndConfirm(OPTIONS_X, OPTIONS_Y);
     ticks(10);
     ASSERT_TRUE(m->isFile("menu\\options.cut"));
     EXPECT_EQ(g.page, PAGE_OPTIONS);
@@ -260,6 +293,7 @@ void key(MenuScreen* m, int32_t engineKey) {
 
 TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
     GameManager& g = gameManager;
+    putRaces(folder, 12);
     startEngine();
     namePilots();
     MenuScreen* m = menu();
@@ -270,7 +304,7 @@ TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
     key(m, KEY_APP1);
     EXPECT_TRUE(runs(m, "ONBUTTONEXIT"));
     m->stopScript("ONBUTTONEXIT");
-    selectAndConfirm(CREDITS_X, 74);  // practice
+    selectAndConfirm(MAIN_X, mainRowY(1));  // practice
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
     ASSERT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
@@ -290,6 +324,12 @@ TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
     EXPECT_EQ(m->listOffset, 6);
     EXPECT_EQ(g.currentTrack, 7);
     m->onKey(INPUT_KEY_UP, KEY_DOWN, 0);
+    // The second page is the last with a race: down from its last row
+    // leaves the list alone.
+    for (int32_t i = 0; i < 8 && std::strcmp(m->objectAtIndex(m->focus)->name, "BUTTON6") != 0; ++i) key(m, KEY_DOWN);
+    EXPECT_EQ(g.currentTrack, 12);
+    key(m, KEY_DOWN);
+    EXPECT_EQ(m->listOffset, 6);
 
     // Left goes back to the main page.
     key(m, KEY_LEFT);

@@ -22,9 +22,7 @@ namespace {
 
 // Named by the data but made by work still under way elsewhere. Each entry
 // must still be missing: once the file is in data.zip, strike it here.
-const char* const KNOWN_MISSING[] = {
-    "menu/win.cut", "menu/freerace.cut", "menu/championship.cut", "menu/changepilot.cut", "menu/demooptions.cut",
-};
+const std::vector<std::string> KNOWN_MISSING = {};
 
 // The page scripts the menu plays by page number.
 const char* const MENU_PAGE_SCRIPTS[] = {
@@ -288,7 +286,7 @@ TEST_F(DataNames, EveryNamedFileIsInTheArchive) {
     }
     ASSERT_GT(named.size(), 200u) << "the walk found too few names to be reading the files";
 
-    const std::set<std::string> known(std::begin(KNOWN_MISSING), std::end(KNOWN_MISSING));
+    const std::set<std::string> known(KNOWN_MISSING.begin(), KNOWN_MISSING.end());
     std::set<std::string> reported;
     for (const auto& [name, by] : named) {
         if (archive.count(name) || known.count(name) || !reported.insert(name).second) continue;
