@@ -87,15 +87,15 @@ protected:
     }
     void toOptionsByPen() {
         toMainPage();
-        tapObject("BUTTON4");
-        tapObject("BUTTON4");
+        tapObject("BUTTONSETTINGS");
+        tapObject("BUTTONSETTINGS");
         ticks(10);
         ASSERT_TRUE(m->isFile("menu\\options.cut"));
         ASSERT_EQ(m->pageStarted, 1);
     }
     void toOptionsByKeys() {
         toMainPage();
-        focusByKeys("BUTTON4");
+        focusByKeys("BUTTONSETTINGS");
         press(VK_ACTION);
         ticks(10);
         ASSERT_TRUE(m->isFile("menu\\options.cut"));
