@@ -27,7 +27,8 @@ TEST_F(MainPage, FirstTapSelectsAndASecondOneGoes) {
     EXPECT_STREQ(focused(), "BUTTON1");
     const Case cases[] = {{"BUTTON2", "menu\\freetrack.cut", 2},
                           {"BUTTON3", "menu\\careertrack.cut", 3},
-                          {"BUTTON4", "menu\\options.cut", 4},
+                          {"BUTTON4", "menu\\results.cut", 4},
+                          {"BUTTON5", "menu\\help.cut", 5},
                           {"BUTTON6", "menu\\credits.cut", 6},
                           {"BUTTON1", "menu\\freetrack.cut", 1}};
     for (const Case& c : cases) {
