@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/block_ops.h"
 #include "engine/foundation/resource_cache.h"
 #include "engine/frame/globals.h"
 #include "engine/frame/surface.h"
@@ -44,7 +45,7 @@ void BackgroundObject::draw(Surface& s) {
         // row, or its rows would run on into the next surface row.
         if (c.left == 0 && c.top == 0 && c.right == iw && c.bottom == ih && iw == width && s.xPitch == 2 &&
             s.yPitch == iw * 2) {
-            std::memcpy(s.pixels, image->pixels, static_cast<size_t>(iw) * ih * 2);
+            copyBlock(s.pixels, image->pixels, static_cast<size_t>(iw) * ih * 2);
             return;
         }
         for (int32_t y = c.top; y < c.bottom; ++y)
@@ -55,12 +56,12 @@ void BackgroundObject::draw(Surface& s) {
     const int32_t n = c.right - c.left;
     if (colour == 0) {
         if (c.left == 0 && s.xPitch == 2 && s.yPitch > 0 && c.right == s.yPitch / 2) {
-            std::memset(s.pixelAt(0, c.top), 0, static_cast<size_t>(c.bottom - c.top) * s.yPitch);
+            fillCells(s.pixelAt(0, c.top), static_cast<size_t>(c.bottom - c.top) * s.yPitch / 2, 0);
             return;
         }
         for (int32_t y = c.top; y < c.bottom; ++y) {
             if (s.xPitch == 2) {
-                std::memset(s.pixelAt(c.left, y), 0, static_cast<size_t>(n) * 2);
+                fillCells(s.pixelAt(c.left, y), static_cast<size_t>(n), 0);
                 continue;
             }
             for (int32_t x = c.left; x < c.right; ++x) *s.pixelAt(x, y) = 0;

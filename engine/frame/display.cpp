@@ -5,10 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "engine/foundation/block_ops.h"
 #include "engine/foundation/heap.h"
 #include "engine/frame/dirty_grid.h"
 #include "engine/frame/globals.h"
@@ -32,33 +29,6 @@ constexpr int32_t PORTRAIT_H = 320;
 constexpr int32_t OEM_CHARS = 100;
 constexpr int32_t TILE = 96;
 
-// The whole screen copied sixteen bytes a move. The library's copy hands
-// a block this large to a byte-string instruction that costs a step per
-// byte on the machines the frame is counted on; the empty asm keeps the
-// loop from being turned back into that call.
-void copyScreenBytes(uint8_t* to, const uint8_t* from, size_t bytes) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 64 <= bytes; i += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
-        asm volatile("" ::: "memory");
-    }
-#endif
-    for (; i + 32 <= bytes; i += 32) {
-        uint64_t q[4];
-        std::memcpy(q, from + i, sizeof q);
-        std::memcpy(to + i, q, sizeof q);
-        asm volatile("" ::: "memory");
-    }
-    if (i < bytes) std::memcpy(to + i, from + i, bytes - i);
-}
 
 bool oemIsFixedFrameBufferDevice() {
     // Only the first characters of the OEM string are read, as the device
@@ -150,7 +120,7 @@ void copySurfaceRect(const Surface& s, const Surface& d, const Rect& r) {
     if (rectIsEmpty(r)) return;
     if (s.xPitch == 2 && d.xPitch == 2 && s.yPitch > 0) {
         if (r.left == 0 && r.top == 0 && r.right == s.yPitch / 2 && s.yPitch == d.yPitch) {
-            copyScreenBytes(d.pixels, s.pixels, static_cast<size_t>(r.right) * r.bottom * 2);
+            copyBlock(d.pixels, s.pixels, static_cast<size_t>(r.right) * r.bottom * 2);
             return;
         }
         size_t bytes = static_cast<size_t>(r.right - r.left) * 2;

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "engine/foundation/block_ops.h"
 #include "engine/foundation/heap.h"
 
 Renderer::Renderer(uint16_t top, uint16_t bottom, uint16_t left, uint16_t right, int32_t pitch, int32_t fov) {
@@ -294,38 +291,6 @@ bool removeDuplicateVertices(ScreenPolygon* p) {
     }
     return p->count > 2;
 }
-
-namespace {
-
-// Cells filled sixteen bytes a store. The library's fill hands large
-// blocks to a byte-string instruction that costs a step per byte on the
-// machines the frame is counted on; the empty asm keeps the loop from
-// being turned back into that call.
-void fillCells(uint16_t* cell, size_t count, uint16_t value) {
-    for (; count > 0 && (reinterpret_cast<uintptr_t>(cell) & 15) != 0; --count) *cell++ = value;
-#if defined(__SSE2__)
-    const __m128i eight = _mm_set1_epi16(static_cast<short>(value));
-    for (; count >= 32; count -= 32, cell += 32) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(cell), eight);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 8), eight);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 16), eight);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 24), eight);
-        asm volatile("" ::: "memory");
-    }
-#else
-    const uint64_t four = value * 0x0001000100010001ull;
-    for (; count >= 16; count -= 16, cell += 16) {
-        std::memcpy(cell, &four, 8);
-        std::memcpy(cell + 4, &four, 8);
-        std::memcpy(cell + 8, &four, 8);
-        std::memcpy(cell + 12, &four, 8);
-        asm volatile("" ::: "memory");
-    }
-#endif
-    for (; count > 0; --count) *cell++ = value;
-}
-
-}  // namespace
 
 void clearRendererBuffers(Renderer* r) {
     const int32_t left = r->target.rect[0], top = r->target.rect[1];

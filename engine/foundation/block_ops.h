@@ -1,0 +1,66 @@
+// Filling and copying large blocks of pixels or depth cells sixteen bytes
+// a store. The library's memset and memcpy hand blocks this large to a
+// byte-string instruction, which costs a step per byte on the machines a
+// frame is counted on; the empty asm keeps each loop from being turned
+// back into that call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// count 16-bit cells from cell on set to value.
+inline void fillCells(uint16_t* cell, size_t count, uint16_t value) {
+    for (; count > 0 && (reinterpret_cast<uintptr_t>(cell) & 15) != 0; --count) *cell++ = value;
+#if defined(__SSE2__)
+    const __m128i eight = _mm_set1_epi16(static_cast<short>(value));
+    for (; count >= 32; count -= 32, cell += 32) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell), eight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 8), eight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 16), eight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 24), eight);
+        asm volatile("" ::: "memory");
+    }
+#else
+    const uint64_t four = value * 0x0001000100010001ull;
+    for (; count >= 16; count -= 16, cell += 16) {
+        std::memcpy(cell, &four, 8);
+        std::memcpy(cell + 4, &four, 8);
+        std::memcpy(cell + 8, &four, 8);
+        std::memcpy(cell + 12, &four, 8);
+        asm volatile("" ::: "memory");
+    }
+#endif
+    for (; count > 0; --count) *cell++ = value;
+}
+
+// bytes bytes from `from` to `to`; the blocks do not overlap.
+inline void copyBlock(void* to, const void* from, size_t bytes) {
+    uint8_t* d = static_cast<uint8_t*>(to);
+    const uint8_t* s = static_cast<const uint8_t*>(from);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= bytes; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+        asm volatile("" ::: "memory");
+    }
+#endif
+    for (; i + 32 <= bytes; i += 32) {
+        uint64_t q[4];
+        std::memcpy(q, s + i, sizeof q);
+        std::memcpy(d + i, q, sizeof q);
+        asm volatile("" ::: "memory");
+    }
+    if (i < bytes) std::memcpy(d + i, s + i, bytes - i);
+}
