@@ -15,6 +15,9 @@ namespace {
 
 constexpr int32_t ANGLE_TURN = 4096;
 constexpr int32_t WOBBLE_PERIOD = 8192;
+// Further apart than the follow lag ever leaves them (two thirds of a
+// quarter turn).
+constexpr int32_t HEADING_JUMP = 768;
 // Enough steps for every walk over a track of the largest size, branches
 // and merges included; a malformed link ring stops here instead of
 // running forever.
@@ -158,6 +161,13 @@ void RaceScreen::updateCamera(Ship* ship) {
     // right: M v = Y (X (Z v)), roll first, then pitch, then yaw.
     Mat3 m, x, y, z, xz;
     if (!cockpitView) {
+        // A ship that takes a new piece's heading at the top of a climb
+        // turns about its nose by a quarter turn at once; a lagging camera
+        // would roll the view on its side for half a second, so it takes
+        // the new heading with the ship. No steering turns the ship that far
+        // ahead of the lag.
+        if (!onGrid && (ship->poseYaw - cameraYaw > HEADING_JUMP || cameraYaw - ship->poseYaw > HEADING_JUMP))
+            cameraYaw = ship->poseYaw;
         cameraPitchOffset *= 0.92f;
         const int32_t pitch = static_cast<int32_t>(static_cast<float>(wobblePitch + cameraPitch) + cameraPitchOffset * 2048.0);
         int32_t roll = 2 * ship->poseRoll / 5;

@@ -52,42 +52,45 @@ ViewAgainstShip viewAgainstShip(const Renderer* r, const Ship* ship) {
 
 }  // namespace
 
-TEST_F(RaceTest, ChaseViewLooksWhereTheShipFliesAndStaysUpright) {
-    // Demo Ring climbs right after its first bend: a camera that yaws,
-    // pitches and rolls in the wrong order looks along the bend's exit
-    // and rolls the view on its side there instead of pitching up.
-    for (const int32_t cockpit : {0, 1}) {
-        SCOPED_TRACE(cockpit ? "cockpit view" : "chase view");
-        leaveRace();
-        gameManager.currentTrack = 1;
-        gameManager.activeCareer().cockpitView = cockpit;  // the pilot's saved option
-        enterRace();
-        startRace();
-        EXPECT_EQ(race->cockpitView, cockpit);
-        int32_t climbTicks = 0;
-        for (int32_t tick = 0; tick < 600; ++tick) {
-            ticks(1);
-            if (player()->segment == race->segments[3]) break;  // over the top of the climb
-            if (player()->posePitch < -512) ++climbTicks;
-            const ViewAgainstShip v = viewAgainstShip(race->renderer, player());
-            ASSERT_LT(v.forward, 45.0) << "tick " << tick;
-            // The chase view keeps two fifths of the ship's roll and the
-            // cockpit takes half of it back out, so a ship shaken by a wall
-            // may lean further than the view by that part.
-            const double leftOut = std::abs(player()->poseRoll) * 360.0 / 4096 * (cockpit ? 0.5 : 0.6);
-            ASSERT_LT(v.up, 45.0 + leftOut) << "tick " << tick;
+TEST_F(RaceTest, ViewLooksWhereTheShipFliesAndStaysUprightOverAWholeLap) {
+    // Every demo race climbs and dives: a camera that yaws, pitches and
+    // rolls in the wrong order looks along a bend's exit there and rolls
+    // the view on its side instead of pitching up or down. The pilot keeps
+    // to the tube with the arrow keys.
+    for (const int32_t track : {1, 2, 3}) {
+        for (const int32_t cockpit : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "race " << track << (cockpit ? ", cockpit view" : ", chase view"));
+            leaveRace();
+            keys.releaseAll();
+            gameManager.currentTrack = track;
+            gameManager.activeCareer().cockpitView = cockpit;  // the pilot's saved option
+            enterRace();
+            startRace();
+            EXPECT_EQ(race->cockpitView, cockpit);
+            int32_t steepTicks = 0, tick = 0;
+            for (; tick < 6000 && player()->lap < 2; ++tick) {
+                pilotTick();
+                if (std::abs(player()->posePitch) > 512) ++steepTicks;
+                const ViewAgainstShip v = viewAgainstShip(race->renderer, player());
+                ASSERT_LT(v.forward, 45.0) << "tick " << tick;
+                // The chase view keeps two fifths of the ship's roll and the
+                // cockpit takes half of it back out, so a ship that banks or
+                // is shaken by a wall may lean further than the view by
+                // that part.
+                const double leftOut = std::abs(player()->poseRoll) * 360.0 / 4096 * (cockpit ? 0.5 : 0.6);
+                ASSERT_LT(v.up, 45.0 + leftOut) << "tick " << tick;
+            }
+            EXPECT_EQ(player()->lap, 2) << "a whole lap in " << tick << " ticks";
+            EXPECT_GT(steepTicks, 10);  // climbs and dives were flown
         }
-        EXPECT_EQ(player()->segment, race->segments[3]);
-        EXPECT_GT(climbTicks, 10);  // the steep part of the climb was flown
     }
 }
 
 TEST_F(RaceTest, ChaseCameraFollowsThePlayerFromBehind) {
     enterRace();
     startRace();
-    player()->isAi = 1;  // driven round the ring by the computer
     for (int32_t round = 0; round < 12; ++round) {
-        ticks(40);
+        for (int32_t k = 0; k < 40; ++k) pilotTick();  // round the ring at the keys
         const Vec3L ship = player()->position;
         const Vec3L eye = race->renderer->position;
         const Vec3L toShip = subL(ship, eye);
@@ -258,7 +261,8 @@ TEST_F(RaceTest, CameraIsKeptInsideTheTubeOnlyWhenAsked) {
     race->tubeMode = 0;
     race->onGrid = 0;
     ship->position = {centre.x, centre.y, centre.z + 5 * UNIT};
-    race->cameraYaw = 1024;  // looking across the tube: the camera sits beside it
+    // Ship and camera turned across the tube: the camera sits beside it.
+    race->cameraYaw = ship->poseYaw = 1024;
     race->wobbleYaw = race->wobblePitch = 0;
     race->cameraPitch = 0;
     race->cameraPitchOffset = 0;
