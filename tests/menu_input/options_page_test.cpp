@@ -92,12 +92,16 @@ protected:
         }
         ticks(10);
         ASSERT_TRUE(m->isFile("menu\\main.cut"));
+        // Saved on the way out of the options.
+        EXPECT_EQ(gameManager.saveNeeded, 0);
+        doneSave = saveFile();
         ticks(30);
         penTap(120, 305);
         ticks(40);
         ASSERT_TRUE(m->isFile("menu\\login.cut"));
     }
     int32_t musicPlaying = -1;
+    std::string doneSave;
 };
 
 TEST_F(OptionsPage, KeysAndPenStoreTheSameValuesAndTheSameSave) {
@@ -106,6 +110,7 @@ TEST_F(OptionsPage, KeysAndPenStoreTheSameValuesAndTheSameSave) {
     if (HasFailure()) return;
     const Stored byKeys = stored();
     const std::string keysSave = saveFile();
+    EXPECT_EQ(doneSave, keysSave);
 
     freshStart();
     ASSERT_EQ(stored(), initial);
