@@ -78,6 +78,18 @@ void reexpress(const Vec3& forward, int32_t direction, int32_t& yaw, int32_t& pi
 
 Vec3 drawnForward(const Mat3& orientation) { return applied(orientation, {0, 0, FIXED_ONE}); }
 
+// The roll that, with the new yaw and pitch, keeps the drawn orientation:
+// near the vertical a turn of the yaw is a turn about the nose.
+int32_t keptRoll(const Mat3& drawn, int32_t yaw, int32_t pitch, int32_t roll, const Ship& ship) {
+    Mat3 turn, back, rest;
+    yawPitchRoll(turn, yaw, pitch, 0);
+    matTranspose(back, turn);
+    matMul(rest, drawn, back);  // back x drawn: what is left for the roll
+    int32_t angle = 0;
+    if (!ship.angleBetween({rest.m[0], rest.m[3], 0}, {FIXED_ONE, 0, 0}, &angle, nullptr)) return roll;
+    return rest.m[3] < 0 ? -angle : angle;
+}
+
 }  // namespace
 
 void yawPitchRoll(Mat3& out, int32_t yaw, int32_t pitch, int32_t roll) {
@@ -140,8 +152,12 @@ void Ship::updatePoseAi() {
     }
 
     if (s && s->planeKind != 0) {
-        // The drawn angles turn onto the new heading with the flight angles.
-        if (followLoop(s)) reexpress(drawnForward(orientation), loopHeading, poseYaw, posePitch, *this);
+        // The drawn angles turn onto the new heading with the flight angles,
+        // the drawn ship staying as it was.
+        if (followLoop(s)) {
+            reexpress(drawnForward(orientation), loopHeading, poseYaw, posePitch, *this);
+            poseRoll = keptRoll(orientation, poseYaw, posePitch, poseRoll, *this);
+        }
         yaw -= headingOffset / 16;
         if (std::abs(headingOffset) < 16) yaw -= headingOffset;
     }
@@ -180,8 +196,12 @@ void Ship::updatePosePlayer() {
         }
         if (s->planeKind != 0) {
             if (followLoop(s)) {
+                // The drawn ship stays as it was; the roll this leaves
+                // fades as any roll does.
+                roll = keptRoll(orientation, yaw, pitch, roll, *this);
                 posePitch = pitch;
                 poseYaw = yaw;
+                poseRoll = roll;
             }
             if (gameManager.level < 2 && (controlFlags & (1 | 2)) == 0) {
                 yaw -= headingOffset / 8;

@@ -412,6 +412,7 @@ TEST_F(PoseTest, APieceEnteredFromBelowPutsTheShipOnItsHeading) {
             ship.pitch = ship.posePitch = c.pitch;
             ship.forwardVector = forwardOf(c.yaw, c.pitch);
             yawPitchRoll(ship.orientation, c.yaw, c.pitch, 0);
+            const Mat3 drawnBefore = ship.orientation;
             const Vec3 before = ship.forwardVector;
             if (ai)
                 ship.updatePoseAi();
@@ -424,10 +425,17 @@ TEST_F(PoseTest, APieceEnteredFromBelowPutsTheShipOnItsHeading) {
             const Vec3 after = ai ? forwardOf(ship.yaw, ship.pitch) : ship.forwardVector;
             EXPECT_GT(cosineOf(before, after), c.keptCosine);
             EXPECT_LT(std::abs(c.samePlane ? after.z : after.x), ONE / 50) << "in the new plane";
-            // The computer's drawn ship turns with it.
+            // The drawn ship stays as it was (but for the part across the
+            // plane): near the vertical the new yaw is made good by the roll.
+            Mat3 drawn = ship.orientation;
             if (ai) {
                 EXPECT_EQ(ship.poseYaw, c.yawAfter);
+                yawPitchRoll(drawn, ship.poseYaw, ship.posePitch, ship.poseRoll);
             }
+            const Vec3 upBefore{drawnBefore.m[1], drawnBefore.m[4], drawnBefore.m[7]};
+            const Vec3 upAfter{drawn.m[1], drawn.m[4], drawn.m[7]};
+            EXPECT_GT(cosineOf(upBefore, upAfter), c.keptCosine);
+            EXPECT_TRUE(ship.roll != 0 || ship.poseRoll != 0) << "the turn is held by the roll";
         }
     }
 }
