@@ -583,6 +583,36 @@ void MenuScreen::pickShip(int32_t row) {
     showShipSliders();
 }
 
+// The free-race and purchase pages step through the ships: the one
+// stepped to is loaded afresh and shown close up.
+void MenuScreen::replaceShownShip(int32_t step) {
+    GameManager& g = gameManager;
+    if (shownShip && insetScene) insetScene->removeWithChild(shownShip);
+    int32_t n = shipInRange(shownShipNumber) ? shownShipNumber + (step > 0 ? 1 : -1) : 1;
+    if (n > SHIP_COUNT) n = 1;
+    if (n < 1) n = SHIP_COUNT;
+    shownShipNumber = n;
+    // The menu owns its six ships, so the new one takes the place of the
+    // old one of that number.
+    Ship*& slot = ships[n - 1];
+    if (slot && slot->inScene && insetScene) insetScene->removeWithChild(slot);
+    delete slot;
+    slot = new Ship;
+    slot->load(n, 0, 1);
+    slot->prepareModel(INSET_SHIP_SCALE, 0);
+    slot->prepareModel(INSET_SHIP_SCALE, 1);
+    slot->computeRadius();
+    slot->setFill(g.modelFillFlags | FILL_DEPTH_TEST);
+    if (insetScene) insetScene->addWithChild(slot);
+    slot->position = {0, 0, 0};
+    slot->setOrientation(0, 0, 0, FIXED_ONE);
+    slot->forwardVector = {0, 0, FIXED_ONE};
+    slot->upVector = {0, FIXED_ONE, 0};
+    slot->pitch = slot->yaw = slot->roll = 0;
+    insetDistance = -0.5f;
+    shownShip = slot;
+}
+
 // --- The pen
 
 bool MenuScreen::onInsetPointer(int32_t kind, int32_t x, int32_t y) {

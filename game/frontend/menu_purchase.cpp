@@ -18,12 +18,6 @@ namespace {
 // four for the career.
 constexpr int32_t QUICK_RACE_LAST = 20;
 
-int32_t stepShip(int32_t n, int32_t by) {
-    if (!shipInRange(n)) return 1;
-    n += by;
-    return n > SHIP_COUNT ? 1 : n < 1 ? SHIP_COUNT : n;
-}
-
 // The next race of the quick race that the data holds, cycling; the race
 // itself when no other one exists.
 int32_t stepQuickRace(int32_t race, int32_t by) {
@@ -122,7 +116,7 @@ bool MenuScreen::onOwnPagePress(int32_t x, int32_t y) {
     const int32_t step = hitTest("SHIP+", x, y) ? 1 : hitTest("SHIP-", x, y) ? -1 : 0;
     if (g.page == PAGE_FREE_RACE) {
         if (step) {
-            shownShipNumber = stepShip(shownShipNumber, step);
+            replaceShownShip(step);
             g.currentShip = g.freeShip = profile.freeShip = shownShipNumber;
             insetTilt = 0;
             insetTurn = plat::random();
@@ -139,7 +133,8 @@ bool MenuScreen::onOwnPagePress(int32_t x, int32_t y) {
     }
     if (g.page != PAGE_BUY) return false;
     if (step) {
-        shownShipNumber = stepShip(shownShipNumber, step);
+        replaceShownShip(step);
+        insetWobblePhase += 877;
         showShipOffer();
     }
     const Ship* offer = offeredShip();

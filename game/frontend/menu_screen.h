@@ -253,6 +253,8 @@ public:
     void pickTrackNoPreview(int32_t row);
     void showRaceInfo();
     void pickShip(int32_t row);
+    // The next (step > 0) or previous ship, loaded anew into the inset.
+    void replaceShownShip(int32_t step);
     // The INIT3D and INIT3DTRACK events.
     void initInset();
     void initTrackInset();

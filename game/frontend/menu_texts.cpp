@@ -163,10 +163,12 @@ void MenuScreen::showRaceName() {
 
 void MenuScreen::showShipSliders() {
     GameManager& g = gameManager;
-    if (shownShip) {
-        setWidgetValue("SLIDERSPEED", shownShip->speedRating);
-        setWidgetValue("SLIDERACC", shownShip->accelRating);
-        setWidgetValue("SLIDERCONT", shownShip->controlRating);
+    // The loaded ship of the shown number: pages without the inset step
+    // the number alone.
+    if (const Ship* ship = shipInRange(shownShipNumber) ? ships[shownShipNumber - 1] : nullptr) {
+        setWidgetValue("SLIDERSPEED", ship->speedRating);
+        setWidgetValue("SLIDERACC", ship->accelRating);
+        setWidgetValue("SLIDERCONT", ship->controlRating);
     }
     showRentLine(g.careerShip);
 }

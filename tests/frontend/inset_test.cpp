@@ -304,3 +304,65 @@ TEST_F(FrontendTest, ChoosingAPilotReloadsTheShowroomShip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quick race steps through the ships: each is loaded afresh and the
+// sliders show the ratings of the one stepped to.
+TEST_F(InsetTest, QuickRaceShipsAreLoadedAsTheyAreStepped) {
+    toRaceList();
+    MenuScreen* m = menu();
+    tap(ROW_X, rowY(1));
+    ticks(60);
+    ASSERT_TRUE(m->isFile("menu\\freeship.cut"));
+    tap(150, 238);
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\freerace.cut"));
+    ASSERT_EQ(m->shownShipNumber, 1);
+    // A mark on the ship of the next number: a fresh load does not carry it.
+    m->ships[1]->speedRating = 99;
+    CutObject* next = m->findObject("SHIP+");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->sprite, nullptr);
+    for (int32_t n : {2, 3}) {
+        tap(next->sprite->x + 10, next->sprite->y + 5);
+        ticks(2);
+        EXPECT_EQ(m->shownShipNumber, n);
+        EXPECT_EQ(gameManager.freeShip, n);
+        ASSERT_NE(m->shownShip, nullptr);
+        EXPECT_EQ(m->shownShip, m->ships[n - 1]);
+        EXPECT_EQ(m->shownShip->model, n);
+        EXPECT_EQ(m->getWidgetValue("SLIDERSPEED"), m->shownShip->speedRating);
+        EXPECT_EQ(m->getWidgetValue("SLIDERCONT"), m->shownShip->controlRating);
+    }
+    EXPECT_EQ(m->getWidgetValue("SLIDERSPEED"), gameManager.shipData[2].speedRating);
+    EXPECT_EQ(m->ships[1]->speedRating, gameManager.shipData[1].speedRating);
+}
+
+}  // namespace
+
+namespace {
+
+// Back from the won cup the menu shows the career icon turning in its
+// own inset, until the page leaves for the main page.
+TEST_F(InsetTest, CupPageShowsTheCareerIconTurning) {
+    MenuScreen* m = menu();
+    gameManager.page = PAGE_CUP_WON;  // as the race leaves it after the cup
+    gameManager.switchTo("Menu", 0);
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\win.cut"));
+    ASSERT_EQ(m->insetOn, 1);
+    ASSERT_NE(m->insetRenderer, nullptr);
+    EXPECT_EQ(m->insetRenderer->viewLeft, 34);
+    StaticModel* icon = m->iconModels[ICON_CAREER];
+    EXPECT_EQ(m->insetModel, icon);
+    EXPECT_EQ(icon->inScene, 1);
+    EXPECT_EQ(m->currentItem, 3);
+    const Mat3 turned = icon->orientation;
+    ticks(1);
+    EXPECT_NE(std::memcmp(&turned, &icon->orientation, sizeof turned), 0);
+    EXPECT_NEAR(m->insetDistance, -0.4f, 0.01f);
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::captureScreen(), "cup_page_icon", stored));
+}
+
+}  // namespace
