@@ -258,12 +258,30 @@ EngineHeap& engineHeap() { return programHeap; }
 
 // Every block straight from the system allocator, so that the sanitizer
 // watches each one; the sizes the system gives for them are still counted.
+// Under the address sanitizer the allocation operators are its own, so
+// its allocator's hooks count every block, those of the operators too.
 namespace {
 HeapUsage systemUsage;
+inline void countSystemBytes(int64_t n) { countBytes(systemUsage, systemUsage.largeBytes, systemUsage.largePeak, n); }
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+#include <sanitizer/allocator_interface.h>
+namespace {
+void countAllocation(const volatile void*, size_t size) { countSystemBytes(static_cast<int64_t>(size)); }
+void countRelease(const volatile void* p) {
+    if (p) countSystemBytes(-static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p))));
+}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
+inline void countSystem(void*, int64_t) {}
+}  // namespace
+#else
+namespace {
 inline void countSystem(void* p, int64_t sign) {
-    if (p) countBytes(systemUsage, systemUsage.largeBytes, systemUsage.largePeak, sign * static_cast<int64_t>(malloc_usable_size(p)));
+    if (p) countSystemBytes(sign * static_cast<int64_t>(malloc_usable_size(p)));
 }
 }  // namespace
+#endif
 
 void* heapAlloc(int32_t size) {
     if (size < 0) heapOutOfMemory();

@@ -57,11 +57,11 @@ TEST(HeapUsage, ProgramHeapCountsWhatItHandsOut) {
     const int64_t before = heapUsage().bytes;
     void* block = heapAlloc(64 << 10);
     EXPECT_GE(heapUsage().bytes - before, 64 << 10);
-    auto* array = new char[1 << 20];
-    array[12345] = 1;
-    EXPECT_EQ(static_cast<volatile char*>(array)[12345], 1);
+    // The operator itself: a new-expression whose block is never used may
+    // be left out by the compiler.
+    void* array = ::operator new[](1 << 20);
     EXPECT_GE(heapUsage().peakBytes - before, (64 << 10) + (1 << 20));
-    delete[] array;
+    ::operator delete[](array);
     heapFree(block);
     EXPECT_EQ(heapUsage().bytes, before);
     EXPECT_EQ(heapUsage().bytes, heapUsage().pooledBytes + heapUsage().largeBytes);

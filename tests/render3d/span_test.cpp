@@ -303,26 +303,32 @@ TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
 
 // The affine and tint routines run their vector blocks from the first
 // pixel on, so every width meets its own split into blocks and a tail, and
-// every start column its own dither parity and place in the row.
-TEST_F(SpanTest, AffineAndTintSpansMatchAtEveryWidthAndColumn) {
-    for (SpanVectorLevel level : vectorLevels()) {
-        ASSERT_EQ(setSpanVectorLevel(level), level);
-        Rng rng(31);
-        for (const SpanEntry& entry : spanRoutineTable) {
-            if (entry.kind == SPAN_PERSP) continue;
-            const Kind kind = kindOf(entry.name);
-            TestTexture texture(sideLog2(entry.name));
-            for (int32_t width = 1; width <= 240; ++width) {
-                int32_t a[6];
-                randomEnds(kind, rng, a);
-                for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
-                    ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1,
-                                             a, rng));
-                }
+// every start column its own dither parity and place in the row. One test
+// per vector level, so that they run side by side.
+class EveryWidthAndColumn : public SpanTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryWidthAndColumn, AffineAndTintSpansMatch) {
+    const auto level = static_cast<SpanVectorLevel>(GetParam());
+    if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
+    ASSERT_EQ(setSpanVectorLevel(level), level);
+    Rng rng(31);
+    for (const SpanEntry& entry : spanRoutineTable) {
+        if (entry.kind == SPAN_PERSP) continue;
+        const Kind kind = kindOf(entry.name);
+        TestTexture texture(sideLog2(entry.name));
+        for (int32_t width = 1; width <= 240; ++width) {
+            int32_t a[6];
+            randomEnds(kind, rng, a);
+            for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
+                ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1,
+                                         a, rng));
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(VectorLevels, EveryWidthAndColumn,
+                         ::testing::Values(SPAN_VECTOR_PLAIN, SPAN_VECTOR_SSE2, SPAN_VECTOR_AVX2));
 
 TEST_F(SpanTest, VectorLevelIsCappedAtTheBest) {
     EXPECT_EQ(spanVectorLevel(), bestSpanVectorLevel());
