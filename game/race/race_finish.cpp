@@ -255,14 +255,17 @@ void RaceScreen::clearPassingList() {
 }
 
 void RaceScreen::addPassingRow(int32_t a) {
+    // From the player's finish on the cells hold the result table, which
+    // rivals still passing checkpoints must not clear.
+    const Ship* player = racerCount > 0 ? racers[0] : nullptr;
+    if (!player || player->finished) return;
     if (passingRows >= TABLE_ROWS) {
         clearPassingList();
         for (int32_t k = 0; k < racerCount; ++k) racers[k]->inPassingList = 0;
         passingRows = 0;
         return;
     }
-    const Ship* player = racerCount > 0 ? racers[0] : nullptr;
-    if (!player || player->finished || a < 0 || a > 4 || a >= racerCount || passingRows < 1) return;
+    if (a < 0 || a > 4 || a >= racerCount || passingRows < 1) return;
     const int32_t row = passingRows - 1;
     if (tableCells[COL_NAME][row].sprite || racers[a]->inPassingList) return;
     Ship* r = racers[a];

@@ -491,6 +491,31 @@ TEST_F(FinishTest, PassingListNamesEachRacerOnceAndClearsAfterSixRows) {
     EXPECT_EQ(race->tableCells[1][0].sprite, nullptr);
 }
 
+TEST_F(FinishTest, ResultRowsStayWhileRivalsStillPassCheckpoints) {
+    enterRace();
+    startRace();
+    finishWith({300, 200, -1, -1, -1});
+    finishCalls(30);
+    for (int32_t row : {0, 1}) {
+        ASSERT_NE(race->tableCells[1][row].sprite, nullptr) << row;
+        ASSERT_NE(race->tableCells[2][row].sprite, nullptr) << row;
+    }
+    // The racers behind fly on over their checkpoints, past the six passes
+    // that would clear the passing list.
+    for (int32_t pass = 0; pass < 8; ++pass) {
+        ++race->passingRows;
+        race->addPassingRow(2 + pass % 3);
+        finishCalls(1);
+    }
+    for (int32_t row : {0, 1}) {
+        EXPECT_NE(race->tableCells[1][row].sprite, nullptr) << "name of row " << row;
+        EXPECT_NE(race->tableCells[2][row].sprite, nullptr) << "logo of row " << row;
+    }
+    race->endRace();
+    leaveRace();
+    expectNothingHeld();
+}
+
 TEST_F(FinishTest, DemoRaceDrivenToTheFinishIsRankedRecordedAndLeft) {
     GameManager& gm = gameManager;
     gm.recordTime[0] = UNSET_BEST_TIME * 10;
