@@ -192,10 +192,10 @@ int32_t fillAffineDither(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDither256, spanAffineDither128, spanAffineDither64, spanAffineDither32));
 }
 int32_t fillPersp(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, spanForTexture<PerspSpan>(p->texture, spanPersp256, spanPersp128, spanPersp64, spanPersp32));
+    return fillPerspWith<false>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, false, false) : nullptr);
 }
 int32_t fillPerspDither(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, spanForTexture<PerspSpan>(p->texture, spanPerspDither256, spanPerspDither128, spanPerspDither64, spanPerspDither32));
+    return fillPerspWith<true>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, false, true) : nullptr);
 }
 int32_t fillAffineZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<false>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineZ256, spanAffineZ128, spanAffineZ64, spanAffineZ32));
@@ -204,10 +204,10 @@ int32_t fillAffineDitherZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDitherZ256, spanAffineDitherZ128, spanAffineDitherZ64, spanAffineDitherZ32));
 }
 int32_t fillPerspZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, spanForTexture<PerspSpan>(p->texture, spanPerspZ256, spanPerspZ128, spanPerspZ64, spanPerspZ32));
+    return fillPerspWith<false>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, true, false) : nullptr);
 }
 int32_t fillPerspDitherZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, spanForTexture<PerspSpan>(p->texture, spanPerspDitherZ256, spanPerspDitherZ128, spanPerspDitherZ64, spanPerspDitherZ32));
+    return fillPerspWith<true>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, true, true) : nullptr);
 }
 
 int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {

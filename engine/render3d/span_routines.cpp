@@ -776,6 +776,45 @@ QUILLON_TINT(spanTint128)
 QUILLON_TINT(spanTint64)
 QUILLON_TINT(spanTint32)
 
+namespace {
+
+template <bool Z, bool Dither>
+PerspSpan perspForSide(int32_t log2Side) {
+#define QUILLON_PICK(k)                                                           \
+    case k:                                                                      \
+        if (currentLevel == SPAN_VECTOR_AVX2) return AVX2_OR_BLOCKS(k);          \
+        if (currentLevel == SPAN_VECTOR_SSE2) return SSE2_OR_BLOCKS(k);          \
+        return &perspSpanBlocks<k, Z, Dither, false>;
+#if defined(QUILLON_SPAN_AVX2)
+#define AVX2_OR_BLOCKS(k) &perspSpanAvx2<k, Z, Dither>
+#else
+#define AVX2_OR_BLOCKS(k) &perspSpanBlocks<k, Z, Dither, false>
+#endif
+#if defined(QUILLON_SPAN_SSE2)
+#define SSE2_OR_BLOCKS(k) &perspSpanBlocks<k, Z, Dither, true>
+#else
+#define SSE2_OR_BLOCKS(k) &perspSpanBlocks<k, Z, Dither, false>
+#endif
+    switch (log2Side) {
+        QUILLON_PICK(8)
+        QUILLON_PICK(7)
+        QUILLON_PICK(6)
+        QUILLON_PICK(5)
+        default:
+            return nullptr;
+    }
+#undef QUILLON_PICK
+#undef AVX2_OR_BLOCKS
+#undef SSE2_OR_BLOCKS
+}
+
+}  // namespace
+
+PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
+    if (depthTest) return dither ? perspForSide<true, true>(log2Side) : perspForSide<true, false>(log2Side);
+    return dither ? perspForSide<false, true>(log2Side) : perspForSide<false, false>(log2Side);
+}
+
 #define QUILLON_A(n) {#n, SPAN_AFFINE, n, nullptr, nullptr}
 #define QUILLON_P(n) {#n, SPAN_PERSP, nullptr, n, nullptr}
 #define QUILLON_T(n) {#n, SPAN_TINT, nullptr, nullptr, n}

@@ -121,6 +121,12 @@ void spanTint64(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
 void spanTint32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
     int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
 
+// The perspective routine of a texture side 2^log2Side (5 to 8, else
+// null) for the vector level in use, to be called straight: the named
+// routines above ask for the level on every span. The pointer is good
+// until the level changes.
+PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither);
+
 // Every span routine by name ("spanAffineZ128"), for tools and tests;
 // null for an unknown name.
 enum SpanKind { SPAN_AFFINE, SPAN_PERSP, SPAN_TINT };
