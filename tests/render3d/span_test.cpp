@@ -476,6 +476,35 @@ TEST_F(SpanTest, ReciprocalAndLeadingZeros) {
     }
 }
 
+// What the fills call straight draws what the named routine draws, at
+// every level; an unknown side has none.
+TEST_F(SpanTest, LevelRoutineDrawsAsTheNamedOne) {
+    for (SpanVectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setSpanVectorLevel(level), level);
+        Rng rng(77);
+        for (const SpanEntry& entry : spanRoutineTable) {
+            if (entry.kind != SPAN_PERSP) continue;
+            const Kind kind = kindOf(entry.name);
+            const PerspSpan straight = perspSpanForLevel(sideLog2(entry.name), kind.z, kind.dither);
+            ASSERT_NE(straight, nullptr) << entry.name;
+            TestTexture texture(sideLog2(entry.name));
+            for (int32_t width : {3, 29, 200}) {
+                int32_t a[6];
+                randomEnds(kind, rng, a);
+                std::vector<uint16_t> colour(260, 0x1234), depth(260, 0x8000);
+                std::vector<uint16_t> wantColour = colour, wantDepth = depth;
+                entry.persp(wantColour.data(), wantDepth.data(), texture.get(), 7 << 16, width, a[0], a[1], a[2], a[3],
+                            a[4], a[5]);
+                straight(colour.data(), depth.data(), texture.get(), 7 << 16, width, a[0], a[1], a[2], a[3], a[4], a[5]);
+                EXPECT_EQ(colour, wantColour) << entry.name << " level " << level << " width " << width;
+                EXPECT_EQ(depth, wantDepth) << entry.name << " level " << level << " width " << width;
+            }
+        }
+    }
+    EXPECT_EQ(perspSpanForLevel(4, false, false), nullptr);
+    EXPECT_EQ(perspSpanForLevel(9, true, true), nullptr);
+}
+
 TEST_F(SpanTest, RoutinesAreFoundByName) {
     ASSERT_NE(findSpanRoutine("spanAffineZ128"), nullptr);
     EXPECT_EQ(findSpanRoutine("spanAffineZ128")->affine, &spanAffineZ128);
