@@ -282,21 +282,23 @@ void cogs() {
 
 void questionMark() {
     Builder b(ICON_SIZE);
-    // The hook: a thick arc from the left round over the top to the right
-    // and down toward the middle, then the stem and the dot.
-    const double rIn = 0.045, rOut = 0.075, cz = -0.06;
+    // Laid out upside down and mirrored (x and z negated), as the quarter
+    // turn about x shows it the right way up: the hook, a thick arc from
+    // the left round over the top to the right and down toward the middle,
+    // then the stem and the dot.
+    const double rIn = 0.045, rOut = 0.075, cz = 0.06;
     const int steps = 10;
     for (int i = 0; i < steps; ++i) {
         const double a0 = PI * (1.0 - 1.4 * i / steps), a1 = PI * (1.0 - 1.4 * (i + 1) / steps);
-        const std::vector<P3> o = {{rOut * std::cos(a0), 0, cz - rOut * std::sin(a0)},
-                                   {rOut * std::cos(a1), 0, cz - rOut * std::sin(a1)},
-                                   {rIn * std::cos(a1), 0, cz - rIn * std::sin(a1)},
-                                   {rIn * std::cos(a0), 0, cz - rIn * std::sin(a0)}};
+        const std::vector<P3> o = {{-rOut * std::cos(a0), 0, cz + rOut * std::sin(a0)},
+                                   {-rOut * std::cos(a1), 0, cz + rOut * std::sin(a1)},
+                                   {-rIn * std::cos(a1), 0, cz + rIn * std::sin(a1)},
+                                   {-rIn * std::cos(a0), 0, cz + rIn * std::sin(a0)}};
         const P3 mid = (o[0] + o[2]) * 0.5;
         slab(b, o, mid, -0.015, 0.015, 1.0, UV{128, 128});
     }
-    box(b, {-0.015, -0.015, -0.005}, {0.015, 0.015, 0.06}, UV{128, 128});
-    slab(b, circle({0, 0, 0.1}, 0.02, 10), {0, 0, 0.1}, -0.015, 0.015, 1.0, UV{128, 128});
+    box(b, {-0.015, -0.015, -0.06}, {0.015, 0.015, 0.005}, UV{128, 128});
+    slab(b, circle({0, 0, -0.1}, 0.02, 10), {0, 0, -0.1}, -0.015, 0.015, 1.0, UV{128, 128});
     saveModel("menu/kerdojel.g3d", b, nullptr);
 }
 
