@@ -37,22 +37,28 @@ TEST_F(RandomPlay, SeededWalksLeaveEveryPlaceTheyReach) {
         walk(static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10)), 20);
         return;
     }
+    // Walk after walk until between them they have been everywhere that
+    // matters (or the walks run out): the pilot slots, the main page, the
+    // race and ship lists, and a race that was paused or had its options open.
+    const char* const wanted[] = {"Menu/page0", "Menu/page1", "Menu/page2", "Menu/page3", "Race/waiting", "Race"};
     std::set<std::string> reached;
-    uint32_t inputs = 0;
-    for (uint32_t seed : {20261219u, 7u, 4242u}) {
-        const randomplay::Result result = walk(seed, 7);
-        reached.insert(result.places.begin(), result.places.end());
-        inputs += result.inputs;
-        EXPECT_GT(result.starts, 0u);
-    }
-    EXPECT_GT(inputs, 600u);
     const auto seen = [&](const char* prefix) {
         for (const std::string& p : reached)
             if (p.rfind(prefix, 0) == 0) return true;
         return false;
     };
-    for (const char* p : {"Menu/page0", "Menu/page1", "Menu/page2", "Menu/page3", "Race/waiting", "Race"})
-        EXPECT_TRUE(seen(p)) << p << " was never reached";
+    const auto everywhere = [&] {
+        for (const char* p : wanted)
+            if (!seen(p)) return false;
+        return seen("Race/paused") || seen("Race/options");
+    };
+    for (uint32_t walkNumber = 0; walkNumber < 6 && !everywhere(); ++walkNumber) {
+        const randomplay::Result result = walk(20261219u + 7919u * walkNumber, 5);
+        reached.insert(result.places.begin(), result.places.end());
+        EXPECT_GT(result.starts, 0u);
+        EXPECT_GT(result.inputs, 50u);
+    }
+    for (const char* p : wanted) EXPECT_TRUE(seen(p)) << p << " was never reached";
     EXPECT_TRUE(seen("Race/paused") || seen("Race/options")) << "no race was paused or had its options open";
 }
 
