@@ -47,7 +47,7 @@ const Style STYLES[] = {
     // The race's message font and its table font: names, headers and
     // messages stand in places sized for narrow handheld fonts, hence the
     // condensed faces.
-    {"arialbk12pt", "DejaVuSansCondensed-Bold.ttf", 12, 1, "MAGENTA", false, {255, 255, 255}, {200, 214, 240}, {}, {}, true},
+    {"arialbk12pt", "DejaVuSansCondensed-Bold.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {200, 214, 240}, {}, {}, true},
     {"arialbki11pt", "DejaVuSans-BoldOblique.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {190, 205, 235}, {}, {}},
     {"arialbki9pt", "DejaVuSansCondensed-BoldOblique.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {205, 215, 235}, {}, {}},
     {"arialbki9pt_a", "DejaVuSansCondensed-BoldOblique.ttf", 10, 1, "ALPHA", true, {255, 255, 255}, {215, 225, 245}, {}, {}},

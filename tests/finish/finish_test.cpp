@@ -13,6 +13,8 @@
 #include "engine/foundation/sound_manager.h"
 #include "engine/frame/keys.h"
 #include "engine/gfx2d/sprite.h"
+#include "engine/foundation/strings.h"
+#include "engine/gfx2d/font.h"
 #include "game/race/digit_strip.h"
 #include "platform/common/mixer.h"
 #include "platform/sound.h"
@@ -514,6 +516,41 @@ TEST_F(FinishTest, ResultRowsStayWhileRivalsStillPassCheckpoints) {
     race->endRace();
     leaveRace();
     expectNothingHeld();
+}
+
+TEST_F(FinishTest, TableTextsOfTheDemoDataFitTheirPlaces) {
+    GameManager& gm = gameManager;
+    gm.gameKind = GAME_CAREER;
+    copyName(gm.raceInfo[0].name, sizeof gm.raceInfo[0].name, "Demo Ring");
+    enterRace();
+    ticks(1);
+    // The career header's two lines end above the first row's stripe.
+    const Sprite* header = race->panelSprites[0];
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(race->tableCells[0][0].sprite, nullptr);
+    EXPECT_LE(header->bounds(0, 0).bottom, race->tableCells[0][0].sprite->bounds(0, 0).top);
+    EXPECT_LE(header->bounds(0, 0).right, 230) << "inside the table";
+    // Every driver's name and the new pilot's name end before the ship
+    // logo, in the grid and result rows and in the passing list.
+    const Sprite* logo = race->tableCells[2][0].sprite;
+    ASSERT_NE(logo, nullptr);
+    const int32_t tableLogoLeft = logo->bounds(0, 0).left;
+    const int32_t passingLogoLeft = tableLogoLeft - (123 - 80);
+    std::vector<std::string> names;
+    for (const char* n : gm.driverNames)
+        if (n[0]) names.push_back(n);
+    EXPECT_GE(names.size(), 5u);
+    names.push_back("<EMPTY1");
+    for (const std::string& name : names) {
+        char16_t wide[NAME_SIZE];
+        narrowToWide(wide, name.c_str());
+        Sprite* text = race->tableFont->renderText(wide, TEXT_NO_WRAP, 0, 0, TEXT_OUTLINE_NONE, TEXT_ALIGN_LEFT, -1, 0);
+        ASSERT_NE(text, nullptr);
+        EXPECT_LT(46 + text->frameWidth, tableLogoLeft) << name;
+        EXPECT_LT(5 + text->frameWidth, passingLogoLeft) << name;
+        delete text;
+    }
+    leaveRace();
 }
 
 TEST_F(FinishTest, DemoRaceDrivenToTheFinishIsRankedRecordedAndLeft) {
