@@ -25,13 +25,20 @@ const char CHARACTERS[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
     "abcdefghijklmnopqrstuvwxyz"
     "$_.:/()!-,'&<>?+%;=*#@[]";
+// The same with the digits after the letters: the space takes the width of
+// '1', for a font whose lines must fit the screen's width.
+const char CHARACTERS_NARROW_SPACE[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    "abcdefghijklmnopqrstuvwxyz"
+    "0123456789"
+    "$_.:/()!-,'&<>?+%;=*#@[]";
 // What every list must hold.
 const char REQUIRED[] = "$_.:/()!-,'&<";
 
 struct Style {
     const char* name;      // the font name the game loads
     const char* face;      // outline font file
-    int pixels;            // em size in pixels
+    double pixels;         // em size in pixels
     int frames;            // 2: frame 0 for the focused item, 1 for the others
     const char* mode;      // background of rendered text
     bool smooth;           // antialiased with an alpha plane
@@ -41,6 +48,9 @@ struct Style {
     // height: two lines of the race's career header must fit above the
     // first row of its table.
     bool tight = false;
+    // A space as narrow as '1': the menu's descriptions are single lines of
+    // up to 39 characters centred on the 240-pixel screen.
+    bool narrowSpace = false;
 };
 
 const Style STYLES[] = {
@@ -50,7 +60,8 @@ const Style STYLES[] = {
     {"arialbk12pt", "DejaVuSansCondensed-Bold.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {200, 214, 240}, {}, {}, true},
     {"arialbki11pt", "DejaVuSans-BoldOblique.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {190, 205, 235}, {}, {}},
     {"arialbki9pt", "DejaVuSansCondensed-BoldOblique.ttf", 11, 1, "MAGENTA", false, {255, 255, 255}, {205, 215, 235}, {}, {}},
-    {"arialbki9pt_a", "DejaVuSansCondensed-BoldOblique.ttf", 10, 1, "ALPHA", true, {255, 255, 255}, {215, 225, 245}, {}, {}},
+    // The menu's small font: descriptions, slot money and dates, help pages.
+    {"arialbki9pt_a", "DejaVuSansCondensed-Oblique.ttf", 9, 1, "ALPHA", true, {255, 255, 255}, {215, 225, 245}, {}, {}, true, true},
     {"font1", "DejaVuSans-Bold.ttf", 12, 2, "MAGENTA", false, {255, 250, 200}, {255, 200, 80}, {170, 190, 230}, {120, 140, 190}},
     {"11pt_tahoma", "DejaVuSans.ttf", 13, 1, "NORMAL", false, {255, 255, 255}, {220, 220, 220}, {}, {}},
 };
@@ -88,13 +99,16 @@ bool makeFont(FT_Library library, const Style& s) {
         std::fprintf(stderr, "gen_fonts: cannot open %s\n", path.c_str());
         return false;
     }
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s.pixels));
+    // At 72 dots an inch a point is a pixel, so the size may fall between
+    // two whole pixels.
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(s.pixels * 64.0 + 0.5), 72, 72);
+    const char* characters = s.narrowSpace ? CHARACTERS_NARROW_SPACE : CHARACTERS;
     const FT_Int32 flags = s.smooth ? (FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) : (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
     int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     int descender = static_cast<int>(-(face->size->metrics.descender >> 6));
     if (s.tight) {
         ascender = descender = 0;
-        for (const char* p = CHARACTERS; *p; ++p) {
+        for (const char* p = characters; *p; ++p) {
             if (FT_Load_Char(face, static_cast<FT_ULong>(static_cast<unsigned char>(*p)), flags) != 0) continue;
             const int top = face->glyph->bitmap_top, rows = static_cast<int>(face->glyph->bitmap.rows);
             ascender = std::max(ascender, top);
@@ -107,7 +121,7 @@ bool makeFont(FT_Library library, const Style& s) {
 
     std::vector<Glyph> glyphs;
     std::string list;
-    for (const char* p = CHARACTERS; *p; ++p) {
+    for (const char* p = characters; *p; ++p) {
         if (FT_Load_Char(face, static_cast<FT_ULong>(static_cast<unsigned char>(*p)), flags) != 0) continue;
         const FT_Bitmap& bm = face->glyph->bitmap;
         Glyph g{*p, static_cast<int>(bm.width), {}};
@@ -182,7 +196,7 @@ bool makeFont(FT_Library library, const Style& s) {
     spr += std::string("DefFlags = ") + (s.smooth ? "TRANS_COLOR | ALPHA_PIXEL" : "TRANS_COLOR") + "\n";
     if (s.frames > 1) spr += "Stripes = " + std::to_string(height) + "\n";
     writeText(base + ".spr", spr);
-    writeText(base + ".fnt", "; " + std::to_string(s.pixels) + " pixel font\nChars = \"" + winBase +
+    writeText(base + ".fnt", "; " + std::to_string(static_cast<int>(s.pixels)) + " pixel font\nChars = \"" + winBase +
                                  ".txt\"\nSprite = \"" + winBase + ".spr\"\nMode = " + s.mode +
                                  "\nDoColor = 0\nColor = 0\nCharDist = 1\n");
     return true;

@@ -33,10 +33,9 @@ const HelpTopic helpTopics[HELP_TOPIC_COUNT] = {
     {"Introduction",
      "Introduction",
      1,
-     {"Zarn was developed in the 2010s and 2020s from the technique of magnetic levitation. It has become one "
-      "of the most popular technical sports of the last fifty years.\n\nIts two pioneers are legends now, and "
-      "their old hovrail ships look clumsy to us today.\n\nThis simulation lets you run a career in the first "
-      "days of Zarn. Have fun!"}},
+     {"Zarn grew in the 2010s and 2020s out of magnetic levitation into one of the most popular technical "
+      "sports of the last fifty years.\n\nIts two pioneers are legends now; their old hovrail ships look "
+      "clumsy today.\n\nHere you run a career in the first days of Zarn. Have fun!"}},
     {"The Birth of Zarn",
      "The Birth of Zarn",
      3,
@@ -169,6 +168,9 @@ void MenuScreen::showBestTimes(int32_t firstPage) {
     for (int32_t r = 0; r < BEST_TIME_ROWS; ++r) {
         const int32_t race = first + r;
         const int32_t y = bestTimeRowY(r);
+        // A race the data does not hold has no row: its unset record
+        // would read as a time nobody flew.
+        if (g.raceInfo[race - 1].name[0] == 0) continue;
         // The stored names need not end inside their buffers.
         char name[sizeof g.raceInfo[0].name + 1] = {};
         std::memcpy(name, g.raceInfo[race - 1].name, sizeof g.raceInfo[0].name);

@@ -5,6 +5,7 @@
 
 #include "game/core/cut_object.h"
 #include "game/core/game_manager.h"
+#include "engine/gfx2d/sprite.h"
 
 namespace menu {
 
@@ -17,6 +18,14 @@ int32_t shipRent(int32_t ship) { return shipInRange(ship) ? gameManager.shipCost
 
 void numbered(char* out, size_t size, const char* head, int32_t n, const char* tail) {
     std::snprintf(out, size, "%s%d%s", head, static_cast<int>(n), tail);
+}
+
+void showRow(CutObject& row, bool shown) {
+    if (!row.sprite) return;
+    Sprite& s = *row.sprite;
+    // The flags alone tell the view nothing: the place is redrawn.
+    s.markDirty();
+    s.setFlags(shown ? s.flags & ~INVISIBLE : s.flags | INVISIBLE);
 }
 
 bool isOneOf(const CutObject* o, const char* head, int32_t count, int32_t* n) {

@@ -19,6 +19,9 @@ int32_t shipRent(int32_t ship);
 // The n-th of a family of numbered names ("BUTTON" 3 "NAME" gives
 // "BUTTON3NAME").
 void numbered(char* out, size_t size, const char* head, int32_t n, const char* tail);
+// A list row without an entry is hidden, so the list ends where its
+// entries do; shown again when it gets one.
+void showRow(CutObject& row, bool shown);
 // True when the object is head followed by one digit 1..count, that digit
 // in *n.
 bool isOneOf(const CutObject* o, const char* head, int32_t count, int32_t* n);

@@ -41,12 +41,18 @@ void MenuScreen::showTrackRow(int32_t k) {
     CutObject* row = findObject(name);
     if (!raceExists(race)) {
         setObjectText(name, "", MENU_WHITE, nullptr);
-        if (row) row->kind = CUT_KIND_SPRITE;
+        if (row) {
+            row->kind = CUT_KIND_SPRITE;
+            showRow(*row, false);
+        }
         return;
     }
     const bool open = career ? g.money >= entryFee(race) : g.activeCareer().raceOpen[race - 1] != 0;
     setObjectText(name, g.raceInfo[race - 1].name, open ? MENU_WHITE : lockedColour, nullptr);
-    if (row) row->kind = CUT_KIND_BUTTON2;
+    if (row) {
+        row->kind = CUT_KIND_BUTTON2;
+        showRow(*row, true);
+    }
 }
 
 void MenuScreen::fillTrackList() {

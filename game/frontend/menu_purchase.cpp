@@ -85,6 +85,7 @@ void MenuScreen::fillChampionship() {
         if (pick < 0) {
             setObjectText(name, "", MENU_WHITE, nullptr);
             row->kind = CUT_KIND_SPRITE;
+            showRow(*row, false);
             continue;
         }
         const RaceInfo& race = g.raceInfo[pick];

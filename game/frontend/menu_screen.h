@@ -338,6 +338,9 @@ private:
     void showShipRow(int32_t k);
     void showTrackRow(int32_t k);
     void loadPageFile();
+    // Drops the pointers to sprites of the script view after a page load
+    // cleared it.
+    void forgetPageSprites();
     // A press 41 pixels into the object's sprite and 1 below its top, as
     // the keys make one.
     void pressAt(const CutObject& o);

@@ -31,7 +31,9 @@ TEST(ShippedFonts, EveryGameFontHoldsTheCharactersItsTextsNeed) {
         Font font;
         ASSERT_EQ(font.load(name), 1) << n;
         for (char c : needed) EXPECT_NE(font.glyphs[static_cast<unsigned char>(c)], 0u) << n << " '" << c << "'";
-        EXPECT_EQ(font.glyphs[u' '], font.glyphs[u'e']) << n;
+        // The space is as wide as 'e', or as '1' in the menu's small font,
+        // whose lines must fit the screen.
+        EXPECT_EQ(font.glyphs[u' '], font.glyphs[n == "arialbki9pt_a" ? u'1' : u'e']) << n;
         EXPECT_EQ(font.keyColour, COLOUR_KEY) << n;
         Sprite* text = font.renderText(u"Money: $_3.000 (Spring 2031)", TEXT_NO_WRAP, 0, 0, 0, 0, -1, 0);
         const Image& image = *text->definition->image;

@@ -1,7 +1,11 @@
 // The menu screen: its pages played from the demo scripts, pen taps
 // answered with the buttons' sections and events, the event handlers' game
 // state, the race table and the money text.
+#include "engine/foundation/strings.h"
+#include "engine/gfx2d/font.h"
+#include "engine/gfx2d/image.h"
 #include "engine/gfx2d/sprite.h"
+#include "engine/gfx2d/sprite_definition.h"
 #include "tests/frontend/frontend_fixture.h"
 
 using namespace fetest;
@@ -230,6 +234,51 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     EXPECT_EQ(currentScreen, m);
     EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
     EXPECT_EQ(m->pageStarted, 1);
+}
+
+// The career ship list's rent line follows the ship looked at, by pen and
+// by keys.
+TEST_F(FrontendTest, CareerRentFollowsTheFocusedShip) {
+    GameManager& g = gameManager;
+    startEngine();
+    namePilots();
+    MenuScreen* m = menu();
+    ticks(40);
+    tap(START_X, START_Y);
+    ticks(40);
+    selectAndConfirm(MAIN_X, mainRowY(3));
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\careertrack.cut"));
+    selectAndConfirm(ROW_X, rowY(1));
+    ticks(40);
+    ASSERT_TRUE(m->isFile("menu\\careership.cut"));
+    auto rentShown = [&](int32_t rent) {
+        char money[24], text[48];
+        formatMoney(money, rent);
+        std::snprintf(text, sizeof text, "Rent: %s", money);
+        const CutObject* o = m->findObject("CAREERRENT");
+        if (!o || !o->textSprite) return ::testing::AssertionFailure() << "no rent line";
+        char16_t wide[64];
+        narrowToWide(wide, text);
+        Sprite* expected = m->font2->renderText(wide, CUT_TEXT_WRAP, 0, 0, TEXT_OUTLINE_NONE, TEXT_ALIGN_LEFT, -1, 0);
+        auto pixels = [](const Sprite* sp) {
+            const Image* im = sp->definition ? sp->definition->image : nullptr;
+            return im ? std::vector<uint16_t>(im->pixels, im->pixels + im->width * im->height) : std::vector<uint16_t>{};
+        };
+        const bool same = expected && expected->frameWidth == o->textSprite->frameWidth &&
+                          expected->frameHeight == o->textSprite->frameHeight &&
+                          pixels(expected) == pixels(o->textSprite);
+        delete expected;
+        if (same) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the line is not \"" << text << "\"";
+    };
+    ASSERT_GT(g.shipCosts[1].rent, 0);
+    EXPECT_TRUE(rentShown(g.shipCosts[0].rent));
+    tap(ROW_X, rowY(2));
+    EXPECT_TRUE(rentShown(g.shipCosts[1].rent));
+    m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);
+    m->onKey(INPUT_KEY_UP, KEY_DOWN, 0);
+    EXPECT_TRUE(rentShown(g.shipCosts[2].rent));
 }
 
 TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {

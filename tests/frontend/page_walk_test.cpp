@@ -1,11 +1,17 @@
 // Every page of the menu reached from the main page, once by pen and once
 // by keys only: each step must land on a page whose script starts, and by
 // the end every event the pages are there to send has been answered.
+#include <algorithm>
+#include <climits>
 #include <set>
+#include <vector>
 #include <string>
 
+#include "engine/gfx2d/image.h"
 #include "engine/gfx2d/sprite.h"
+#include "engine/gfx2d/sprite_definition.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/frame_capture.h"
 
 using namespace fetest;
 
@@ -27,6 +33,52 @@ const char* const FILES[] = {"login", "main",   "freetrack", "freeship",    "car
                              "results", "help", "credits",   "options",     "win",         "freerace",
                              "championship", "changepilot", "buy", "demooptions"};
 
+struct Box {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom past the edge
+    bool empty() const { return right <= left || bottom <= top; }
+    bool holds(const Box& o) const {
+        return o.left >= left && o.right <= right && o.top >= top && o.bottom <= bottom;
+    }
+    bool meets(const Box& o) const {
+        return !empty() && !o.empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// Where a sprite draws: its frame placed by its anchor.
+Box frameBox(const Sprite& s) {
+    Box b;
+    int32_t w = s.frameWidth, h = s.frameHeight;
+    b.left = s.x;
+    b.top = s.y;
+    if (s.flags & GRAB_HCENTER) b.left -= (w + 1) / 2;
+    if (s.flags & GRAB_VCENTER) b.top -= (h + 1) / 2;
+    b.right = b.left + w;
+    b.bottom = b.top + h;
+    return b;
+}
+
+// The pixels a text sprite really covers, where it draws them.
+Box inkBox(const Sprite& s) {
+    const Box frame = frameBox(s);
+    Box ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const Image* image = s.definition ? s.definition->image : nullptr;
+    if (!image || !image->pixels) return Box{};
+    const int32_t top = s.frame * s.frameHeight;
+    for (int32_t y = 0; y < s.frameHeight && top + y < image->height; ++y)
+        for (int32_t x = 0; x < s.frameWidth && x < image->width; ++x) {
+            const int32_t i = (top + y) * image->width + x;
+            const bool inked = image->alpha ? image->alpha[i] > 0 : image->pixels[i] != COLOUR_KEY;
+            if (!inked) continue;
+            ink.left = std::min(ink.left, frame.left + x);
+            ink.top = std::min(ink.top, frame.top + y);
+            ink.right = std::max(ink.right, frame.left + x + 1);
+            ink.bottom = std::max(ink.bottom, frame.top + y + 1);
+        }
+    return ink.right == INT32_MIN ? Box{} : ink;
+}
+
+bool shown(const Sprite* s) { return s && s->view && !(s->flags & INVISIBLE) && s->definition; }
+
 class PageWalk : public FrontendTest {
 protected:
     void SetUp() override {
@@ -38,8 +90,11 @@ protected:
         ASSERT_TRUE(m->isFile("menu\\login.cut"));
     }
     void TearDown() override {
+        std::string faults;
+        for (const std::string& f : layoutFaults) faults += "\n  " + f;
+        EXPECT_TRUE(layoutFaults.empty()) << "texts that do not fit:" << faults;
         std::string missing;
-        if (lost) {  // the lists below would only repeat the lost step
+        if (lost || !wholeWalk) {  // the lists below would only repeat the lost step
             FrontendTest::TearDown();
             return;
         }
@@ -83,7 +138,52 @@ protected:
         }
         files.insert(file);
         run(10);  // the page's own events after its start
+        checkLayout(file);
     }
+    // Every text on the screen stands inside it, and no text is drawn over
+    // another text or over a button that is not its own.
+    void checkLayout(const char* file) {
+        struct Text {
+            std::string name;
+            Box ink;
+            const CutObject* owner;
+        };
+        std::vector<Text> texts;
+        auto addText = [&](const char* name, const Sprite* s, const CutObject* owner) {
+            if (!shown(s)) return;
+            const Box ink = inkBox(*s);
+            if (!ink.empty()) texts.push_back({name, ink, owner});
+        };
+        std::vector<std::pair<const CutObject*, Box>> widgets;
+        for (int32_t i = 0; i < m->objectCount(); ++i) {
+            const CutObject* o = m->objectAtIndex(i);
+            addText(o->name, o->textSprite, o);
+            const bool widget = o->kind == CUT_KIND_BUTTON || o->kind == CUT_KIND_BUTTON2 || o->kind == CUT_KIND_CHECK ||
+                                o->kind == CUT_KIND_SLIDER || o->kind == CUT_KIND_SLIDER2;
+            if (widget && shown(o->sprite)) widgets.push_back({o, frameBox(*o->sprite)});
+        }
+        addText("description", m->descriptionSprite, nullptr);
+        addText("header name", m->headerNameLine, nullptr);
+        addText("header date", m->headerDateLine, nullptr);
+        addText("header title", m->headerTitle, nullptr);
+        for (const Sprite* s : m->bestTimeTexts) addText("best time", s, nullptr);
+        const Box screen{0, 0, 240, 320};
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const Text& t = texts[i];
+            if (t.ink.left < screen.left || t.ink.top < screen.top || t.ink.right > screen.right ||
+                t.ink.bottom > screen.bottom)
+                layoutFaults.push_back(std::string(file) + ": " + t.name + " leaves the screen " + std::to_string(t.ink.left) + "," + std::to_string(t.ink.top) + "-" + std::to_string(t.ink.right) + "," + std::to_string(t.ink.bottom));
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                if (t.ink.meets(texts[j].ink))
+                    layoutFaults.push_back(std::string(file) + ": " + t.name + " over " + texts[j].name);
+            // A text wholly inside another button is part of it (a slot's
+            // money); one across its edge spills out of it or into it.
+            for (const auto& [o, box] : widgets)
+                if (o != t.owner && t.ink.meets(box) && !box.holds(t.ink))
+                    layoutFaults.push_back(std::string(file) + ": " + t.name + " across " + o->name + " " + std::to_string(t.ink.left) + "," + std::to_string(t.ink.top) + "-" + std::to_string(t.ink.right) + "," + std::to_string(t.ink.bottom));
+        }
+    }
+
     // A pen press that leaves the page: a first tap may only pick the
     // button, so a second one follows while the page is still there.
     void penTo(int32_t x, int32_t y, const char* file) {
@@ -133,6 +233,8 @@ protected:
 
     MenuScreen* m = nullptr;
     bool lost = false;
+    bool wholeWalk = true;  // the walk must cover every page and event
+    std::vector<std::string> layoutFaults;
     std::set<std::string> answered, files;
     std::set<int32_t> pages;
 };
@@ -144,7 +246,7 @@ constexpr int32_t listRow(int32_t k) { return 54 + 28 * (k - 1) + 13; }
 // The small buttons: the list pages' corner and their lower button, and
 // the other pages' pairs.
 constexpr int32_t CORNER_X = 150, CORNER_TOP = 14, CORNER_LOWER = 238;
-constexpr int32_t LEFT_X = 69, RIGHT_X = 171;
+constexpr int32_t LEFT_X = 49, RIGHT_X = 151;
 
 TEST_F(PageWalk, ByPen) {
     GameManager& g = gameManager;
@@ -153,14 +255,23 @@ TEST_F(PageWalk, ByPen) {
     penTo(MAIN_X, mainRow(4), "results");
     tap(185, 302);  // next page
     run(10);
+    checkLayout("results, second page");
     penTo(55, 302, "main");  // back from the second page is the first
     // (the first press showed the first page again)
     penTo(MAIN_X, mainRow(5), "help");
-    tap(100, 75);  // the first topic
-    run(10);
-    EXPECT_NE(m->findObject("HELPTEXTBG"), nullptr);
-    tap(55, 302);  // back to the topics
-    run(12);
+    // Every topic, page by page; Next after the last page is the list.
+    for (int32_t topic = 0; topic < HELP_TOPIC_COUNT; ++topic) {
+        tap(100, 75 + 34 * topic);
+        run(12);
+        EXPECT_NE(m->findObject("HELPTEXTBG"), nullptr) << topic;
+        for (int32_t page = 1; page <= helpTopicPageCount(topic); ++page) {
+            checkLayout(("help, topic " + std::to_string(topic) + " page " + std::to_string(page)).c_str());
+            tap(185, 302);
+            run(12);
+        }
+        EXPECT_EQ(m->textPage, 0) << topic;
+        run(10);
+    }
     penTo(55, 302, "main");
 
     penTo(MAIN_X, mainRow(6), "credits");
@@ -195,6 +306,7 @@ TEST_F(PageWalk, ByPen) {
     penTo(LEFT_X, 200, "buy");
     tap(RIGHT_X, 172);  // the next ship on offer
     run(2);
+    checkLayout("buy, the next ship");
     penTo(120, 234, "championship");
     penTo(RIGHT_X, 200, "changepilot");
     penTo(LEFT_X, 200, "login");
@@ -215,6 +327,11 @@ TEST_F(PageWalk, ByPen) {
 TEST_F(PageWalk, ByKeys) {
     keyPress(KEY_ACTION);
     expectPage("main");
+    // Each item's description as the keys come to it.
+    for (int32_t i = 0; i < 8; ++i) {
+        keyPress(KEY_DOWN);
+        checkLayout(("main, " + std::string(focusedName())).c_str());
+    }
 
     keyTo("BUTTON4", "results");
     keyPress(KEY_RIGHT);  // the second page
@@ -234,7 +351,15 @@ TEST_F(PageWalk, ByKeys) {
     keyTo("BUTTONOK", "main");
 
     keyTo("BUTTON1", "freetrack");
+    for (int32_t i = 0; i < 3; ++i) {
+        checkLayout(("races, " + std::string(focusedName())).c_str());
+        keyPress(KEY_DOWN);
+    }
     keyTo("BUTTON1", "freeship");
+    for (int32_t i = 0; i < SHIP_COUNT + 2; ++i) {
+        checkLayout(("ships, " + std::string(focusedName())).c_str());
+        keyPress(KEY_DOWN);
+    }
     keyTo("BUTTONQUICK", "freerace");
     focusOn("SHIP+");
     focusOn("RACE+");
@@ -244,6 +369,10 @@ TEST_F(PageWalk, ByKeys) {
 
     keyTo("BUTTON3", "careertrack");
     keyTo("BUTTON1", "careership");
+    for (int32_t i = 0; i < SHIP_COUNT + 1; ++i) {
+        checkLayout(("career ships, " + std::string(focusedName())).c_str());
+        keyPress(KEY_DOWN);
+    }
     backTo("careertrack");
     keyTo("BUTTONCUPS", "championship");
     keyTo("BUTTONPILOTS", "changepilot");
@@ -263,6 +392,34 @@ TEST_F(PageWalk, ByKeys) {
     focusOn("BUTTON3");
     keyPress(KEY_ACTION);
     run(4);
+}
+
+// The pages this work added, as they settle, reached by pen.
+TEST_F(PageWalk, PagesSettleIntoTheirStoredFrames) {
+    wholeWalk = false;
+    const std::string stored = std::string(QUILLON_SOURCE_DIR) + "/tests/golden/frontend";
+    auto frame = [&](const char* name) {
+        run(30);
+        EXPECT_TRUE(testsupport::matchesGolden(testsupport::captureScreen(), name, stored)) << name;
+    };
+    penTo(120, 262, "main");
+    penTo(MAIN_X, mainRow(4), "results");
+    frame("best_times_page");
+    penTo(55, 302, "main");
+    penTo(MAIN_X, mainRow(5), "help");
+    tap(100, 75);  // the first topic
+    frame("help_page");
+    tap(55, 302);
+    run(12);
+    penTo(55, 302, "main");
+    penTo(MAIN_X, mainRow(3), "careertrack");
+    penTo(CORNER_X, CORNER_LOWER, "championship");
+    frame("championship_page");
+    penTo(LEFT_X, 200, "buy");
+    tap(RIGHT_X, 172);  // the next ship on offer
+    frame("purchase_page");
+    enterCupWon();
+    frame("cup_won_page");
 }
 
 }  // namespace
