@@ -35,7 +35,7 @@ void save(const std::string& base, const Picture& p, const std::string& spr) {
 }
 
 // Night sky over the mouth of a tube: a gradient with faint rings.
-void backdrop() {
+Picture backdropPicture() {
     const int W = 240, H = 320;
     const Colour top{6, 10, 34, 255}, bottom{30, 12, 60, 255}, ring{70, 120, 190, 255};
     Picture p = solidPicture(W, H, top);
@@ -49,8 +49,10 @@ void backdrop() {
             }
             plot(p, x, y, c);
         }
-    save("menu/back", p, "; Menu page backdrop\n");
+    return p;
 }
+
+void backdrop() { save("menu/back", backdropPicture(), "; Menu page backdrop\n"); }
 
 // A bevelled bar with rounded corners; frame 1 is the pressed look.
 void button(const std::string& name, int w, int h, Colour face) {
@@ -180,10 +182,10 @@ void blinker(const std::string& name, int w, int h, bool rimOnly, Colour c) {
     save("menu/" + name, p, "Stripes = " + std::to_string(h) + "\nDefFlags = TRANS_COLOR\n");
 }
 
-// The list pages' header: a dark band across the top behind the title and
-// the calendar line.
+// The list pages' backdrop, shown with their header: the page backdrop
+// with a dark band across the top behind the title and the calendar line.
 void headerBand() {
-    Picture p = solidPicture(240, 50, KEY);
+    Picture p = backdropPicture();
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 240; ++x) plot(p, x, y, y == 49 ? Colour{90, 130, 210, 255} : Colour{8, 12, 40, 255});
     save("menu/back2", p, "DefFlags = TRANS_COLOR\n");

@@ -51,6 +51,9 @@ bool MenuScreen::dispatchEvent() {
         }
         g.setPage(PAGE_RACES);
         playMenuMusic();
+        // The list pages stand on the header's backdrop: it comes with the
+        // page, before the page's own set-up renews it.
+        if (!headerBackground) showHeader(g.gameKind);
         startScript(g.previousPage == PAGE_SHIPS ? "POPIN" : "FADEIN");
     } else if (takeEvent("MAINTITLE")) {
         static const char* const titles[] = {"MAINTITLEPRACTICE", "MAINTITLETIMETRIAL", "MAINTITLECAREER"};
@@ -59,6 +62,7 @@ bool MenuScreen::dispatchEvent() {
         g.currentShip = career ? g.careerShip : g.freeShip;
         g.setPage(PAGE_SHIPS);
         playMenuMusic();
+        if (!headerBackground) showHeader(g.gameKind);
         if (g.previousPage == PAGE_OPTIONS) describeItem(7);
         insetTilt = insetTurn = insetTiltSpeed = insetTurnSpeed = 0;
         startScript(g.previousPage == PAGE_RACES ? "POPIN" : "FADEIN");
