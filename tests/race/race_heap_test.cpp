@@ -1,6 +1,7 @@
 // The engine heap over a whole race in the large view: from entering the
-// race screen through the countdown and the rivals' finishes to leaving it
-// by the pause and boost buttons, the bytes in use never reach 4 MiB.
+// race screen through the countdown, the laps and the finish with its
+// result table to leaving it by the boost button, the bytes in use never
+// reach 4 MiB.
 #include <gtest/gtest.h>
 
 #include "engine/foundation/heap.h"
@@ -30,16 +31,19 @@ TEST_F(RaceTest, AWholeRaceStaysUnderFourMegabytesOfHeap) {
     ticks(1);
     tap(race, 120, 120);  // in the view: the countdown starts
     ASSERT_EQ(race->raceState(), RACE_COUNTDOWN);
-    // Every rival gets round; the player's ship is left to the absent
-    // pilot, which keeps the race open until it is left.
-    for (int32_t t = 0; t < 4000 && race->finishedCount < race->racerCount - 1; ++t) {
+    // The player's ship runs on its own throttle, without a key, through
+    // its laps to the finish; then the result table grows and the boost
+    // button leaves the race.
+    for (int32_t t = 0; t < 5000 && !player()->finished; ++t) {
         race->update();
         presentFrame();
     }
-    EXPECT_EQ(race->finishedCount, race->racerCount - 1);
-    tap(race, 195, 300);  // the pause button
-    ASSERT_EQ(race->raceState(), RACE_PAUSED);
-    tap(race, 20, 300);  // the boost button leaves a paused race
+    ASSERT_TRUE(player()->finished);
+    for (int32_t t = 0; t < 150; ++t) {
+        race->update();
+        presentFrame();
+    }
+    tap(race, 20, 300);
     EXPECT_NE(currentScreen, race);
 
     const HeapUsage& heap = heapUsage();
