@@ -152,6 +152,16 @@ bool makeFont(FT_Library library, const Style& s) {
                 closed[y * kept.size() + i] = g.cover[static_cast<size_t>(y * g.width + kept[i])];
         g.width = static_cast<int>(kept.size());
         g.cover = closed;
+        // Money and slot dates join their parts with '_' ("$_3.000",
+        // "2031_/_1"): in the narrow font it is a short stroke, so a slot's
+        // lines fit beside the longest name the keyboard allows.
+        if (s.narrowSpace && *p == '_' && g.width > 3) {
+            std::vector<uint8_t> shorter(static_cast<size_t>(3 * height));
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < 3; ++x) shorter[static_cast<size_t>(y * 3 + x)] = g.cover[static_cast<size_t>(y * g.width + x)];
+            g.width = 3;
+            g.cover = shorter;
+        }
         glyphs.push_back(g);
         list += *p;
     }

@@ -250,6 +250,14 @@ constexpr int32_t LEFT_X = 49, RIGHT_X = 151;
 
 TEST_F(PageWalk, ByPen) {
     GameManager& g = gameManager;
+    // The widest name the keyboard takes still ends before the slot's money.
+    tap(225, 76);  // rename
+    run(4);
+    ASSERT_EQ(m->keyboardOpen, 1);
+    for (int i = 0; i < 12; ++i) tap(36, 192);  // W, the widest letter
+    tap(228, 240);  // the keyboard closes
+    run(4);
+    checkLayout("login, a long name");
     penTo(120, 262, "main");
 
     penTo(MAIN_X, mainRow(4), "results");
@@ -361,8 +369,14 @@ TEST_F(PageWalk, ByKeys) {
         keyPress(KEY_DOWN);
     }
     keyTo("BUTTONQUICK", "freerace");
+    const int32_t ship = gameManager.freeShip;
     focusOn("SHIP+");
+    keyPress(KEY_ACTION);
+    EXPECT_EQ(gameManager.freeShip, ship % SHIP_COUNT + 1);
+    const int32_t race = gameManager.freeTrack;
     focusOn("RACE+");
+    keyPress(KEY_ACTION);
+    EXPECT_EQ(gameManager.freeTrack, race % 3 + 1) << "the next of the demo's three races";
     keyTo("BUTTONBACK", "freeship");
     backTo("freetrack");
     backTo("main");
