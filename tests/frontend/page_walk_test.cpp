@@ -17,21 +17,20 @@ using namespace fetest;
 
 namespace {
 
-// What the walks must have answered between them. The key page's REDEFINE
-// is sent from the options page once that page has its redefine button.
+// What the walks must have answered between them.
 const char* const PAGE_EVENTS[] = {
     "CHANGEPILOTDATA", "SHIPSLIDERS", "ENDWIN",   "INIT3DWIN", "WINRESTART", "BUYDATA",     "FREEDATA",
     "INITFREESLIDER",  "EXITGAME",    "MENUIN2",  "NOTSTARTED", "CHAMPIONSHIP", "ENDBACKGROUND", "INIT3DTRACK",
     "HELP",            "RESULTS",     "BUY",      "FREERACE",  "CHANGEPILOT", "LOGIN",       "MAIN",
-    "FREETRACK",       "FREESHIP",    "OPTIONS",  "CREDITS",   "CHAMPDATA",
+    "FREETRACK",       "FREESHIP",    "OPTIONS",  "CREDITS",   "CHAMPDATA",  "REDEFINE",
 };
 // The page table: every page with a number, and the file that plays it.
-const int32_t PAGES[] = {PAGE_LOGIN,   PAGE_MAIN,      PAGE_RACES,      PAGE_SHIPS,        PAGE_BEST_TIMES,
+const int32_t PAGES[] = {PAGE_KEYS,    PAGE_LOGIN,   PAGE_MAIN,      PAGE_RACES,      PAGE_SHIPS,        PAGE_BEST_TIMES,
                          PAGE_HELP,    PAGE_CREDITS,   PAGE_OPTIONS,    PAGE_CUP_WON,      PAGE_FREE_RACE,
                          PAGE_CHAMPIONSHIP, PAGE_CHANGE_PILOT, PAGE_BUY};
 const char* const FILES[] = {"login", "main",   "freetrack", "freeship",    "careertrack", "careership",
                              "results", "help", "credits",   "options",     "win",         "freerace",
-                             "championship", "changepilot", "buy", "demooptions"};
+                             "championship", "changepilot", "buy", "demooptions", "keys"};
 
 struct Box {
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom past the edge
@@ -194,6 +193,16 @@ protected:
         if (before == m->fileName && m->pageStarted) tap(x, y);
         expectPage(file);
     }
+    void penToObject(const char* name, const char* file) {
+        if (lost) return;
+        const CutObject* o = m->findObject(name);
+        if (!o || !o->sprite) {
+            ADD_FAILURE() << name << " is not on " << m->fileName;
+            lost = true;
+            return;
+        }
+        penTo(o->sprite->x + o->sprite->frameWidth / 2, o->sprite->y + o->sprite->frameHeight / 2, file);
+    }
     void keyPress(int32_t key) {
         m->onKey(INPUT_KEY_DOWN, key, 0);
         m->onKey(INPUT_KEY_UP, key, 0);
@@ -286,7 +295,9 @@ TEST_F(PageWalk, ByPen) {
     penTo(LEFT_X, 282, "demooptions");
     penTo(MAIN_X, 117, "main");
     penTo(MAIN_X, mainRow(7), "options");
-    penTo(175, 298, "main");
+    penToObject("REDEFINE", "keys");
+    penToObject("BUTTONBACK", "options");
+    penToObject("BUTTONOK", "main");
 
     // Practice: races, ships, the quick race and back again.
     penTo(MAIN_X, mainRow(1), "freetrack");
@@ -400,6 +411,21 @@ TEST_F(PageWalk, ByKeys) {
 
     enterCupWon();
     keyTo("BUTTONCONTINUE", "main");
+
+    // The key page takes the next seven keys as the pilot's own, each
+    // with its hardware code, then goes back to the options.
+    keyTo("BUTTONSETTINGS", "options");
+    keyTo("REDEFINE", "keys");
+    const int32_t engineKeys[7] = {KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN, KEY_APP1, KEY_APP4, KEY_APP2};
+    const int32_t hardware[7] = {0x27, 0x25, 0x26, 0x28, 0x31, 0x34, 0x32};
+    for (int32_t i = 0; i < 7; ++i) {
+        m->onKey(INPUT_KEY_DOWN, engineKeys[i], hardware[i]);
+        m->onKey(INPUT_KEY_UP, engineKeys[i], hardware[i]);
+        run(1);
+    }
+    expectPage("options");
+    EXPECT_EQ(gameManager.activeCareer().keys[4], 0x31);
+    keyTo("BUTTONOK", "main");
 
     keyTo("BUTTON6", "credits");
     keyTo("BUTTONDEMO", "demooptions");
