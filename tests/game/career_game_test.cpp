@@ -21,6 +21,8 @@ using plat::headless::Pen;
 
 namespace {
 
+// The handheld's pause and first hardware button.
+constexpr uint32_t VK_PAUSE = 0x34, VK_BOOST = 0x31;
 // A point in the race's 3D view.
 constexpr int32_t VIEW_X = 120, VIEW_Y = 130;
 constexpr uint32_t TAP_MS = 40;
@@ -65,6 +67,7 @@ enum class Step {
     PickShip,
     Grid,
     Racing,
+    Paused,
     Results,
     NextSeason,
     Cups,
@@ -94,6 +97,9 @@ struct Player {
     int32_t moneyAtStart = -1, moneyAfterFee = -1, paid = -1, moneyAfterRace = -1, moneyAfterPurchase = -1;
     int32_t seasonAfterRace = -1, raceOffered = -1, boughtShip = -1, recordTime = -1, bestTime = -1;
     int32_t shipsLooked = 0;
+    // Leave the race through the pause instead of flying it to the end.
+    bool leaveEarly = false;
+    uint32_t racingSince = 0;
 
     void tap(int32_t x, int32_t y, int32_t times = 1) {
         uint32_t at = now;
@@ -159,12 +165,21 @@ struct Player {
             moneyAfterFee = pilot.money;
             keys.tap(playtest::VK_ARROW_UP, KEY_UP);
             busyUntil = now + LOOK_MS;
+            racingSince = now;
             next(Step::Racing, "countdown");
             return;
         case Step::Racing: {
             if (!race) return;
             const Ship* ship = race->racerCount > 0 ? race->racers[0] : nullptr;
             if (!ship) return;
+            if (leaveEarly && !ship->finished && static_cast<int32_t>(now - racingSince) > 6000) {
+                keys.releaseAll();
+                plat::headless::scriptKey(now, VK_PAUSE, true);
+                plat::headless::scriptKey(now + TAP_MS, VK_PAUSE, false);
+                busyUntil = now + LOOK_MS;
+                next(Step::Paused, "paused");
+                return;
+            }
             if (!ship->finished) {
                 if (!race->onGrid) keys.hold(playtest::chooseArrows(*ship, playtest::Policy::FollowTheTube));
                 return;
@@ -174,6 +189,14 @@ struct Player {
             next(Step::Results, "finished");
             return;
         }
+        case Step::Paused:
+            if (!race || !race->paused) return;
+            // The boost button of a paused race leaves it.
+            plat::headless::scriptKey(now, VK_BOOST, true);
+            plat::headless::scriptKey(now + TAP_MS, VK_BOOST, false);
+            busyUntil = now + LOOK_MS;
+            next(Step::NextSeason, "left the race");
+            return;
         case Step::Results:
             if (!race || race->standingsDone == 0) return;
             paid = race->careerAmount;
@@ -187,6 +210,11 @@ struct Player {
             moneyAfterRace = pilot.money;
             seasonAfterRace = pilot.season;
             raceOffered = m->careerRaceList[0];
+            if (leaveEarly) {
+                if (!tapButton(m, "BUTTONBACK")) return;
+                next(Step::BackToMain, "back");
+                return;
+            }
             if (!tapButton(m, "BUTTONCUPS")) return;
             next(Step::Cups, "the cups");
             return;
@@ -301,6 +329,37 @@ TEST_F(CareerGame, FeeRacePayPurchaseAndASecondStartFindsItAll) {
     EXPECT_EQ(back.raceOpen[0], 1);
     EXPECT_EQ(back.bestTime[0], player.bestTime);
     EXPECT_EQ(record, player.recordTime);
+}
+
+// The pilot pays, starts and leaves the race through its pause: what the
+// race took and the season it moved on are in the save all the same.
+TEST_F(CareerGame, ARaceLeftThroughThePauseKeepsTheFeeAndTheSeason) {
+    Player player;
+    player.leaveEarly = true;
+    Player::active() = &player;
+    plat::headless::setIdleWatcher(Player::onIdle);
+    plat::headless::scriptClose(T0 + 600000);
+    Observed first;
+    EXPECT_EQ(first.run(), 0);
+    ASSERT_EQ(player.step, Step::Done) << joined(player.log);
+    const int32_t fee = gameManager.careerCosts[0].entryFee;
+    EXPECT_EQ(player.moneyAfterFee, player.moneyAtStart - fee);
+    EXPECT_EQ(player.moneyAfterRace, player.moneyAfterFee);
+    EXPECT_EQ(player.seasonAfterRace, 1);
+    EXPECT_EQ(player.raceOffered, 2);
+
+    Player::active() = nullptr;
+    plat::headless::resetWindows();
+    destroyGameManager();
+    constructGameManager();
+    CareerProfile back{};
+    Observed second;
+    second.afterStart = [&] { back = gameManager.profiles[0]; };
+    plat::headless::scriptClose(plat::tickCount() + 3000);
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_STREQ(back.name, PILOT_NAME);
+    EXPECT_EQ(back.money, player.moneyAfterFee);
+    EXPECT_EQ(back.season, 1);
 }
 
 }  // namespace
