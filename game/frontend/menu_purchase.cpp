@@ -45,6 +45,9 @@ int32_t funds() {
 
 Ship* MenuScreen::offeredShip() {
     if (!shipInRange(shownShipNumber)) return nullptr;
+    // The inset's ship when it shows the offered one; a ship of its own
+    // only without it.
+    if (shownShip && shownShip->model == shownShipNumber) return shownShip;
     if (offerShip && offerShip->model == shownShipNumber) return offerShip;
     dropOfferedShip();
     offerShip = new Ship();

@@ -301,6 +301,16 @@ TEST_F(PilotPage, DeletingAskedByKeysResetsTheSlotAndSavesIt) {
     for (int32_t r : p.raceOpen) open += r;
     EXPECT_EQ(open, 4);
     EXPECT_EQ(m->findObject("BUTTON2")->kind, CUT_KIND_BUTTON);
+    // The slot shows its reset name and has the keys back, frame and all.
+    EXPECT_EQ(m->findObject("BUTTON1")->kind, CUT_KIND_BUTTON);
+    ASSERT_GE(m->focus, 0);
+    EXPECT_STREQ(m->objectAtIndex(m->focus)->name, "BUTTON1");
+    EXPECT_EQ(m->slotFocus, m->focus);
+    EXPECT_NE(m->highlight, nullptr);
+    // A second tap where the answer stood (over the keyboard) types nothing.
+    tapKey('V');
+    EXPECT_STREQ(p.name, "<EMPTY");
+    EXPECT_EQ(m->keyboardOpen, 0);
     ticks(4);
     EXPECT_EQ(m->findObject("YES"), nullptr);
     EXPECT_EQ(m->findObject("NO"), nullptr);
@@ -309,6 +319,10 @@ TEST_F(PilotPage, DeletingAskedByKeysResetsTheSlotAndSavesIt) {
     EXPECT_NE(saved.find(std::string("<EMPTY\0", 7)), std::string::npos);
     EXPECT_EQ(saved.find("PILOT1"), std::string::npos);
     EXPECT_NE(saved.find("PILOT2"), std::string::npos);
+    // The keys reach the side buttons of the emptied slot again.
+    press(KEY_LEFT);
+    EXPECT_EQ(m->deleteState, -1);
+    EXPECT_EQ(frameOf("BUTTONREN"), 1);
 }
 
 TEST_F(PilotPage, NoByPenKeepsTheSlotAndAnEmptySlotIsNotAsked) {
