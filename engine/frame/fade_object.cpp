@@ -10,16 +10,19 @@ FadeObject::FadeObject() {
     visible = 1;
 }
 
-void FadeObject::invalidateLayer() {
-    if (layer) layer->invalidateAll();
-}
+// A fade changes only the pixels it covers.
+void FadeObject::invalidateLayer() { invalidate(); }
 
+// The race sets its flash every tick; only a change redraws what lies
+// under it.
 void FadeObject::setColour(uint16_t c) {
+    if (c == colour) return;
     colour = c;
     invalidateLayer();
 }
 
 void FadeObject::setLevel(int32_t l) {
+    if (l == level) return;
     level = l;
     invalidateLayer();
 }

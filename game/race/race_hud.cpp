@@ -3,10 +3,9 @@
 // with a spot per racer, the turn arrow, the sliding track message and the
 // coloured flash over the 3D view.
 //
-// The slider, the spots, the arrow and the message are moved by writing
-// their coordinates without marking them dirty: the flash fade sets the
-// overlay's level on every call, which redraws the whole race layer each
-// tick, so those sprites always show where they were put.
+// Every sprite is moved through setPosition, which marks where it was and
+// where it goes: only the 3D view and what changed are drawn again each
+// frame, not the whole race layer.
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -244,7 +243,7 @@ void RaceScreen::updateProgressBar() {
         x = truncToInt(static_cast<double>(static_cast<float>(x) + static_cast<float>(s->distance - s->length) * b));
         x = truncToInt(static_cast<double>(static_cast<float>(x) +
                                          static_cast<float>(s->length) * ship->progress * b));
-        spot->x = x < 0 ? 0 : x > 238 ? 238 : x;
+        spot->setPosition(x < 0 ? 0 : x > 238 ? 238 : x, KEEP, KEEP);
     }
 }
 
@@ -255,7 +254,7 @@ void RaceScreen::updateHud() {
         const float r =
             player->baseMaxSpeed != 0 ? (player->boostSpeed + player->speed) / player->baseMaxSpeed : 0.0f;
         const int32_t k = truncToInt(static_cast<double>(r) * -45.0);
-        speedSlider->x = 105 - (k / 4) * 4;
+        speedSlider->setPosition(105 - (k / 4) * 4, KEEP, KEEP);
     }
     if (started) {
         const int32_t t = player->raceTime;
@@ -334,29 +333,25 @@ void RaceScreen::updateTurnArrow() {
     if ((gameManager.tickCounter & 7) < 4) code = 0;
     if (player->finished) code = 0;
 
-    if (code == 0) arrowSprite->x = ARROW_HIDDEN_X;
+    if (code == 0) arrowSprite->setPosition(ARROW_HIDDEN_X, KEEP, KEEP);
     else if (arrowHold == 0) gameManager.playSound(SOUND_ARROW, 100);
     arrowHold = code;
     const bool small = smallView != 0;
     switch (code) {
     case ARROW_LEFT:
-        arrowSprite->x = 20;
-        arrowSprite->y = small ? 135 : 165;
+        arrowSprite->setPosition(20, small ? 135 : 165, KEEP);
         arrowSprite->setAngle(180 << 16);
         break;
     case ARROW_RIGHT:
-        arrowSprite->x = 220;
-        arrowSprite->y = small ? 135 : 165;
+        arrowSprite->setPosition(220, small ? 135 : 165, KEEP);
         arrowSprite->setAngle(0);
         break;
     case ARROW_UP:
-        arrowSprite->x = 120;
-        arrowSprite->y = 65;
+        arrowSprite->setPosition(120, 65, KEEP);
         arrowSprite->setAngle(90 << 16);
         break;
     case ARROW_DOWN:
-        arrowSprite->x = 120;
-        arrowSprite->y = small ? 205 : 265;
+        arrowSprite->setPosition(120, small ? 205 : 265, KEEP);
         arrowSprite->setAngle(270 << 16);
         break;
     default:
@@ -378,9 +373,7 @@ void RaceScreen::showTrackMessage(Sprite*& slot, const char* text, const char* s
     if (!messageFont || !hudView) return;
     slot = messageFont->renderText(wide, TEXT_NO_WRAP, 0, 0, TEXT_OUTLINE_NONE, TEXT_ALIGN_LEFT, -1, 0);
     if (!slot) return;
-    hudView->addSprite(slot, 0, 0, 2000, 0, 0, 0);
-    slot->x = x;
-    slot->y = y;
+    hudView->addSprite(slot, x, y, 2000, 0, 0, 0);
 }
 
 void RaceScreen::startFlash(uint16_t colour, int32_t steps) {

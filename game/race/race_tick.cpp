@@ -339,9 +339,9 @@ void RaceScreen::trackMessageStep(Ship* ship, int32_t t) {
     const int32_t d = t - messageTick;
     const int32_t half = messageSprite->frameWidth / 2;
     if (d < 16)
-        messageSprite->x = static_cast<int32_t>(240 - (half + 120) * d * 0.0625);
+        messageSprite->setPosition(static_cast<int32_t>(240 - (half + 120) * d * 0.0625), KEEP, KEEP);
     else if (d > 80 && d < 100)
-        messageSprite->x = static_cast<int32_t>((120 - half) - (d - 80) * (half + 120) * 0.0625);
+        messageSprite->setPosition(static_cast<int32_t>((120 - half) - (d - 80) * (half + 120) * 0.0625), KEEP, KEEP);
 }
 
 void RaceScreen::startCountdown() {

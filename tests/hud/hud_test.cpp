@@ -547,13 +547,20 @@ TEST_F(HudTest, FlashFadesFastFromSixteenToEightThenAtHalfSpeed) {
     }
 }
 
-TEST_F(HudTest, FlashFadeRedrawsTheWholeLayerEvenWithoutAFlash) {
+TEST_F(HudTest, FlashFadeRedrawsOnlyTheViewAndOnlyWhileItChanges) {
     buildRace(1);
     race->layer->resetDirty();
     EXPECT_EQ(race->flashOverlay->level, 0);
-    EXPECT_EQ(race->layer->grid.dirtyArea(), 0);
     race->fadeFlash();
-    EXPECT_GE(race->layer->grid.dirtyArea(), 240 * 320);
+    EXPECT_EQ(race->layer->grid.dirtyArea(), 0) << "no flash, nothing to draw again";
+
+    race->startFlash(0xFFFF, 8);
+    race->layer->resetDirty();
+    race->fadeFlash();
+    ASSERT_GT(race->flashOverlay->level, 0);
+    const int32_t view = race->flashOverlay->width * race->flashOverlay->height;
+    EXPECT_GE(race->layer->grid.dirtyArea(), view);
+    EXPECT_LT(race->layer->grid.dirtyArea(), 240 * 320) << "the panels outside the view stay as they are";
 }
 
 }  // namespace
