@@ -6,6 +6,7 @@
 
 #include "engine/gfx2d/sprite.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/frontend/keyboard_keys.h"
 
 using namespace fetest;
 
@@ -13,19 +14,6 @@ namespace {
 
 constexpr int32_t KEYBOARD_TOP = 180;
 constexpr int32_t START_X = 120, START_Y = 262;
-
-// The centre of key i of the on-screen keyboard.
-void keyCentre(int32_t i, int32_t* x, int32_t* y) {
-    if (i < 10) *x = 24 * i + 12, *y = KEYBOARD_TOP + 12;
-    else if (i < 19) *x = 12 + 24 * (i - 10) + 12, *y = KEYBOARD_TOP + 36;
-    else *x = 24 * (i - 19) + 12, *y = KEYBOARD_TOP + 60;
-}
-
-int32_t keyOf(char c) {
-    for (int32_t i = 0; i < KEYBOARD_KEY_COUNT; ++i)
-        if (keyboardKeys[i] == c) return i;
-    return -1;
-}
 
 class PilotPage : public FrontendTest {
 protected:
@@ -53,7 +41,7 @@ protected:
     }
     void tapKey(char c) {
         int32_t x = 0, y = 0;
-        keyCentre(keyOf(c), &x, &y);
+        keyCentre(KEYBOARD_TOP, keyOf(c), &x, &y);
         tap(x, y);
     }
     // The rename button beside the active slot, then the tick that
