@@ -112,6 +112,20 @@ protected:
         for (int32_t n = 0; n < PROFILE_COUNT; ++n)
             std::snprintf(gameManager.profiles[n].name, NAME_SIZE, "PILOT%d", static_cast<int>(n + 1));
     }
+    // The menus up on the pilot page, every slot named.
+    MenuScreen* startMenus() {
+        startEngine();
+        namePilots();
+        return menu();
+    }
+    // The menus up and the first slot's pilot started onto the main page.
+    MenuScreen* startOnMainPage() {
+        MenuScreen* m = startMenus();
+        ticks(40);
+        tap(120, 262);  // the pilot page's start button
+        ticks(40);
+        return m;
+    }
     void stopEngine() {
         engineRunning = false;
         engineStop();

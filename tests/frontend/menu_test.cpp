@@ -61,8 +61,7 @@ TEST_F(FrontendTest, PilotPicksASlotStartsAndLeavesFromTheMainPage) {
 
 TEST_F(FrontendTest, PagesSettleIntoTheirStoredFrames) {
     const std::string stored = std::string(QUILLON_SOURCE_DIR) + "/tests/golden/frontend";
-    startEngine();
-    namePilots();
+    startMenus();
     ticks(40);
     EXPECT_EQ(menu()->pageStarted, 1);
     EXPECT_TRUE(testsupport::matchesGolden(testsupport::captureScreen(), "login_page", stored));
@@ -74,9 +73,7 @@ TEST_F(FrontendTest, PagesSettleIntoTheirStoredFrames) {
 }
 
 TEST_F(FrontendTest, ButtonsRunTheirSectionsAndEvents) {
-    startEngine();
-    namePilots();
-    MenuScreen* m = menu();
+    MenuScreen* m = startMenus();
     ticks(40);
     // Before a page has started its taps do nothing.
     m->pageStarted = 0;
@@ -155,12 +152,7 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
     GameManager& g = gameManager;
     // Nine races: the second page has three, and no third page.
     putRaces(folder, 9);
-    startEngine();
-    namePilots();
-    MenuScreen* m = menu();
-    ticks(40);
-    tap(START_X, START_Y);
-    ticks(40);
+    MenuScreen* m = startOnMainPage();
     selectAndConfirm(MAIN_X, mainRowY(2));  // time trial
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
@@ -240,12 +232,7 @@ TEST_F(FrontendTest, ListsLeadFromTheMainPageToTheRace) {
 // by keys.
 TEST_F(FrontendTest, CareerRentFollowsTheFocusedShip) {
     GameManager& g = gameManager;
-    startEngine();
-    namePilots();
-    MenuScreen* m = menu();
-    ticks(40);
-    tap(START_X, START_Y);
-    ticks(40);
+    MenuScreen* m = startOnMainPage();
     selectAndConfirm(MAIN_X, mainRowY(3));
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\careertrack.cut"));
@@ -283,12 +270,7 @@ TEST_F(FrontendTest, CareerRentFollowsTheFocusedShip) {
 
 TEST_F(FrontendTest, OptionsStoreWhatTheWidgetsShow) {
     GameManager& g = gameManager;
-    startEngine();
-    namePilots();
-    MenuScreen* m = menu();
-    ticks(40);
-    tap(START_X, START_Y);
-    ticks(40);
+    MenuScreen* m = startOnMainPage();
     selectAndConfirm(OPTIONS_X, OPTIONS_Y);
     ticks(10);
     ASSERT_TRUE(m->isFile("menu\\options.cut"));
@@ -343,12 +325,7 @@ void key(MenuScreen* m, int32_t engineKey) {
 TEST_F(FrontendTest, KeysPickRowsPageTheRaceListAndGoBack) {
     GameManager& g = gameManager;
     putRaces(folder, 12);
-    startEngine();
-    namePilots();
-    MenuScreen* m = menu();
-    ticks(40);
-    tap(START_X, START_Y);
-    ticks(40);
+    MenuScreen* m = startOnMainPage();
     // The boost key leaves the main page by its exit section.
     key(m, KEY_APP1);
     EXPECT_TRUE(runs(m, "ONBUTTONEXIT"));
@@ -402,12 +379,7 @@ TEST_F(FrontendTest, KeysMoveTheFocusAndPressTheFocusedButton) {
 }
 
 TEST_F(FrontendTest, HeldKeyRepeatsAfterTwentyOneTicksThenEveryEleven) {
-    startEngine();
-    namePilots();
-    MenuScreen* m = menu();
-    ticks(40);
-    tap(START_X, START_Y);  // the pilot-slot page has no repeat
-    ticks(40);
+    MenuScreen* m = startOnMainPage();  // by the pen: the pilot-slot page has no repeat
     ASSERT_TRUE(m->isFile("menu\\main.cut"));
     m->onKey(INPUT_KEY_DOWN, KEY_DOWN, 0);
     std::vector<int> moves;

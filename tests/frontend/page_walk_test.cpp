@@ -82,9 +82,7 @@ class PageWalk : public FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        startEngine();
-        namePilots();
-        m = menu();
+        m = startMenus();
         run(40);
         ASSERT_TRUE(m->isFile("menu\\login.cut"));
     }

@@ -29,9 +29,7 @@ class MenuInput : public fetest::FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        startEngine();
-        namePilots();
-        m = menu();
+        m = startMenus();
         ticks(40);
     }
     // Down and up of one key; the frame drops a key-down marked as a
@@ -121,9 +119,7 @@ protected:
         destroyGameManager();
         constructGameManager();
         plat::headless::resetWindows();
-        startEngine();
-        namePilots();
-        m = menu();
+        m = startMenus();
         ticks(40);
     }
 

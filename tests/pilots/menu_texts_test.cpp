@@ -38,9 +38,7 @@ class MenuTexts : public FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        startEngine();
-        namePilots();
-        m = menu();
+        m = startMenus();
         ticks(40);
     }
     // The object's text shows exactly the picture the font makes of text.
