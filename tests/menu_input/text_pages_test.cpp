@@ -1,6 +1,8 @@
 // The help and best-time pages by pen and keys: a tap on the page turns
 // it, the keys go on and back page by page, and on a text page Back and
 // Left step back instead of leaving.
+#include <initializer_list>
+
 #include "tests/menu_input/menu_input_fixture.h"
 
 using namespace menutest;
@@ -23,6 +25,22 @@ protected:
         ASSERT_TRUE(m->isFile(file));
         ASSERT_EQ(m->pageStarted, 1);
     }
+    // One input, a pen tap at (x, y) or a key press, and the text page it
+    // leaves showing once the page has had `settle` ticks.
+    struct Turn {
+        const char* what;
+        uint32_t key;  // 0 for the pen
+        int32_t x, y;
+        int32_t page;
+    };
+    void turn(std::initializer_list<Turn> turns, int settle) {
+        for (const Turn& t : turns) {
+            if (t.key) press(t.key);
+            else penTap(t.x, t.y);
+            ticks(settle);
+            EXPECT_EQ(m->textPage, t.page) << t.what;
+        }
+    }
 };
 
 TEST_F(TextPages, BestTimesTurnByTapsAndKeys) {
@@ -30,29 +48,15 @@ TEST_F(TextPages, BestTimesTurnByTapsAndKeys) {
     EXPECT_EQ(m->textPage, 1);
     EXPECT_STREQ(focused(), "");  // Back and Next take no focus
     // A tap anywhere above the buttons turns the page; between the buttons
-    // it does nothing.
-    penTap(120, 200);
-    ticks(5);
-    EXPECT_EQ(m->textPage, 0);
-    penTap(120, 300);
-    ticks(5);
-    EXPECT_EQ(m->textPage, 0);
-    penTap(185, 300);  // Next
-    ticks(5);
-    EXPECT_EQ(m->textPage, 1);
-    // Down and the pause key turn on, Up and Left turn back.
-    press(VK_ARROW_DOWN);
-    ticks(5);
-    EXPECT_EQ(m->textPage, 0);
-    press(VK_ARROW_UP);
-    ticks(5);
-    EXPECT_EQ(m->textPage, 1);
-    press(VK_PAUSE);
-    ticks(5);
-    EXPECT_EQ(m->textPage, 0);
-    press(VK_ARROW_LEFT);
-    ticks(5);
-    EXPECT_EQ(m->textPage, 1);
+    // it does nothing. Down and the pause key turn on, Up and Left turn back.
+    turn({{"a tap above the buttons", 0, 120, 200, 0},
+          {"a tap between the buttons", 0, 120, 300, 0},
+          {"Next", 0, 185, 300, 1},
+          {"Down", VK_ARROW_DOWN, 0, 0, 0},
+          {"Up", VK_ARROW_UP, 0, 0, 1},
+          {"the pause key", VK_PAUSE, 0, 0, 0},
+          {"Left", VK_ARROW_LEFT, 0, 0, 1}},
+         5);
     EXPECT_TRUE(m->isFile("menu\\results.cut"));
     // Back on the first page leaves for the main page.
     press(VK_ARROW_LEFT);
@@ -84,21 +88,12 @@ TEST_F(TextPages, HelpTopicsAndTheirPages) {
     EXPECT_EQ(m->prevLabelShown, 1);
     // A tap on the text turns the page; Left and Up step back without
     // leaving, and so does Back while it reads Prev.
-    penTap(120, 150);
-    ticks(10);
-    EXPECT_EQ(m->textPage, 2);
-    press(VK_ARROW_LEFT);
-    ticks(10);
-    EXPECT_EQ(m->textPage, 1);
-    press(VK_ARROW_RIGHT);
-    ticks(10);
-    EXPECT_EQ(m->textPage, 2);
-    press(VK_ARROW_UP);
-    ticks(10);
-    EXPECT_EQ(m->textPage, 1);
-    press(VK_BOOST);
-    ticks(10);
-    EXPECT_EQ(m->textPage, 0);
+    turn({{"a tap on the text", 0, 120, 150, 2},
+          {"Left", VK_ARROW_LEFT, 0, 0, 1},
+          {"Right", VK_ARROW_RIGHT, 0, 0, 2},
+          {"Up", VK_ARROW_UP, 0, 0, 1},
+          {"the first button", VK_BOOST, 0, 0, 0}},
+         10);
     EXPECT_TRUE(m->isFile("menu\\help.cut"));
     ticks(20);
     // Back on the list: a tap on a topic opens it, Back by pen leaves.
