@@ -10,6 +10,7 @@
 // shows, the winding the renderer keeps.
 #include "tools/common/bmp_writer.h"
 #include "tools/common/g3d_writer.h"
+#include "tools/common/space3.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,22 +22,15 @@ namespace {
 using bmpwriter::Colour;
 using bmpwriter::Picture;
 
-constexpr double PI = 3.14159265358979323846;
-
 std::string outDir;
 int failures = 0;
 
-struct P3 {
-    double x, y, z;
-};
-P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using namespace space3;
 
 class Builder {
 public:
     uint16_t point(P3 p) {
-        model.vertices.push_back({g3dwriter::fileUnits(p.x), g3dwriter::fileUnits(p.y), g3dwriter::fileUnits(p.z)});
+        model.vertices.push_back(filePoint(p));
         points.push_back(p);
         return static_cast<uint16_t>(points.size() - 1);
     }
@@ -45,7 +39,7 @@ public:
         uint16_t v[4] = {point(a), point(b), point(c), point(d)};
         const uint16_t uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
         int order[4] = {0, 1, 2, 3};
-        if (dot(cross(sub(b, a), sub(c, a)), facing) < 0) {
+        if (dot(cross(b - a, c - a), facing) < 0) {
             order[1] = 3;
             order[3] = 1;
         }
@@ -61,7 +55,7 @@ public:
     void triangle(P3 a, P3 b, P3 c, P3 facing, uint16_t u, uint16_t v) {
         g3dwriter::Triangle t;
         uint16_t idx[3] = {point(a), point(b), point(c)};
-        if (dot(cross(sub(b, a), sub(c, a)), facing) < 0) std::swap(idx[1], idx[2]);
+        if (dot(cross(b - a, c - a), facing) < 0) std::swap(idx[1], idx[2]);
         for (int i = 0; i < 3; ++i) {
             t.vertex[i] = idx[i];
             t.u[i] = static_cast<uint16_t>(u + (i == 1 ? 60 : 0));

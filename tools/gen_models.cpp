@@ -15,6 +15,7 @@
 // count 256 per texture side.
 #include "tools/common/bmp_writer.h"
 #include "tools/common/g3d_writer.h"
+#include "tools/common/space3.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,21 +24,12 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
-struct P3 {
-    double x, y, z;
-};
-P3 operator-(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P3 operator+(P3 a, P3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-P3 operator*(P3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using namespace space3;
 
 class Builder {
 public:
     uint16_t point(P3 p) {
-        model.vertices.push_back({g3dwriter::fileUnits(p.x), g3dwriter::fileUnits(p.y), g3dwriter::fileUnits(p.z)});
+        model.vertices.push_back(filePoint(p));
         points_.push_back(p);
         return static_cast<uint16_t>(points_.size() - 1);
     }
