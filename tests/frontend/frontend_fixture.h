@@ -21,6 +21,7 @@
 #include "engine/frame/present_frame.h"
 #include "engine/frame/screen.h"
 #include "engine/gfx2d/image.h"
+#include "engine/gfx2d/sprite.h"
 #include "engine/gfx2d/sprite_definition.h"
 #include "game/core/game_manager.h"
 #include "game/frontend/game_start.h"
@@ -70,6 +71,16 @@ inline std::vector<uint16_t> definitionPixels(const char16_t* name) {
     std::vector<uint16_t> out;
     if (d && d->image) out.assign(d->image->pixels, d->image->pixels + d->image->width * d->image->height);
     spriteDefinitionCache->release(d);
+    return out;
+}
+
+// The picture a sprite shows, rows of its image's width; none without one.
+inline std::vector<uint16_t> spritePixels(const Sprite* s) {
+    std::vector<uint16_t> out;
+    if (s && s->definition && s->definition->image) {
+        const Image* im = s->definition->image;
+        out.assign(im->pixels, im->pixels + im->width * im->height);
+    }
     return out;
 }
 

@@ -26,12 +26,7 @@ class InsetTest : public FrontendTest {
 protected:
     void SetUp() override {
         FrontendTest::SetUp();
-        startEngine();
-        namePilots();
-        ticks(40);
-        tap(START_X, START_Y);
-        ticks(40);
-        ASSERT_TRUE(menu()->isFile("menu\\main.cut"));
+        ASSERT_TRUE(startOnMainPage()->isFile("menu\\main.cut"));
     }
     void key(int32_t k) {
         currentScreen->onKey(INPUT_KEY_DOWN, k, 0);

@@ -248,13 +248,9 @@ TEST_F(FrontendTest, CareerRentFollowsTheFocusedShip) {
         char16_t wide[64];
         narrowToWide(wide, text);
         Sprite* expected = m->font2->renderText(wide, CUT_TEXT_WRAP, 0, 0, TEXT_OUTLINE_NONE, TEXT_ALIGN_LEFT, -1, 0);
-        auto pixels = [](const Sprite* sp) {
-            const Image* im = sp->definition ? sp->definition->image : nullptr;
-            return im ? std::vector<uint16_t>(im->pixels, im->pixels + im->width * im->height) : std::vector<uint16_t>{};
-        };
         const bool same = expected && expected->frameWidth == o->textSprite->frameWidth &&
                           expected->frameHeight == o->textSprite->frameHeight &&
-                          pixels(expected) == pixels(o->textSprite);
+                          spritePixels(expected) == spritePixels(o->textSprite);
         delete expected;
         if (same) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the line is not \"" << text << "\"";

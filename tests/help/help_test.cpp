@@ -16,15 +16,6 @@ using namespace fetest;
 
 namespace {
 
-std::vector<uint16_t> pixelsOf(const Sprite* s) {
-    std::vector<uint16_t> out;
-    if (s && s->definition && s->definition->image) {
-        const Image* im = s->definition->image;
-        out.assign(im->pixels, im->pixels + im->width * im->height);
-    }
-    return out;
-}
-
 // Section "O" + name making the object name.
 std::string objectSection(const std::string& name, const char* kind, const char* sprite, int y) {
     return "[O" + name + "]\n0 = SET, " + std::string(kind) + ", \"" + sprite + "\", \"" + name +
@@ -81,7 +72,7 @@ protected:
     }
     static ::testing::AssertionResult same(const Sprite* got, Sprite* expected, const char* what) {
         const bool equal = got && expected && got->frameWidth == expected->frameWidth &&
-                           got->frameHeight == expected->frameHeight && pixelsOf(got) == pixelsOf(expected);
+                           got->frameHeight == expected->frameHeight && spritePixels(got) == spritePixels(expected);
         delete expected;
         if (equal) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "not the picture of \"" << what << "\"";

@@ -25,15 +25,6 @@ TEST(RaceTimeText, MinutesSecondsAndHundredthsOfThirtySecondTicks) {
     }
 }
 
-std::vector<uint16_t> pixelsOf(const Sprite* s) {
-    std::vector<uint16_t> out;
-    if (s && s->definition && s->definition->image) {
-        const Image* im = s->definition->image;
-        out.assign(im->pixels, im->pixels + im->width * im->height);
-    }
-    return out;
-}
-
 class MenuTexts : public FrontendTest {
 protected:
     void SetUp() override {
@@ -50,7 +41,7 @@ protected:
         Sprite* expected = f->renderText(wide, TEXT_NO_WRAP, 0, 0, TEXT_OUTLINE_NONE, TEXT_ALIGN_LEFT, -1, 0);
         const bool same = expected->frameWidth == o->textSprite->frameWidth &&
                           expected->frameHeight == o->textSprite->frameHeight &&
-                          pixelsOf(expected) == pixelsOf(o->textSprite);
+                          spritePixels(expected) == spritePixels(o->textSprite);
         const int32_t w = expected->frameWidth;
         delete expected;
         if (same) return ::testing::AssertionSuccess();
@@ -119,7 +110,7 @@ TEST_F(MenuTexts, HeaderOfEachKindAndItsRemoval) {
     char16_t wide[16];
     narrowToWide(wide, "2031 Spring");
     Sprite* expected = m->font->renderText(wide, TEXT_NO_WRAP, 0, 0, TEXT_OUTLINE_NONE, TEXT_ALIGN_LEFT, -1, 0);
-    EXPECT_EQ(pixelsOf(expected), pixelsOf(m->headerDateLine));
+    EXPECT_EQ(spritePixels(expected), spritePixels(m->headerDateLine));
     delete expected;
     // A new money amount makes the name line again.
     const int32_t before = m->headerNameLine->frameWidth;
