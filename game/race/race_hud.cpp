@@ -136,7 +136,7 @@ void RaceScreen::buildHud() {
     // the rows beside the 3D view would otherwise keep whatever the screen
     // before the race left there. The layer owns the ground.
     if (layer) {
-        BackgroundObject* ground = new BackgroundObject;
+        ground = new BackgroundObject;
         ground->setColour(0);
         layer->addObject(ground, Z_GROUND);
     }

@@ -13,6 +13,7 @@
 #include "game/world/tube_track.h"
 
 class BackdropView;
+class BackgroundObject;
 class FadeObject;
 class Font;
 class GameObject;
@@ -255,6 +256,7 @@ public:
     SceneView* sceneView = nullptr;
     BackdropView* backdropView = nullptr;
     FadeObject* flashOverlay = nullptr;
+    BackgroundObject* ground = nullptr;  // owned by the layer
     GameScene* scene = nullptr;
     Renderer* renderer = nullptr;
     SpriteView* hudView = nullptr;

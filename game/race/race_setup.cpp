@@ -10,6 +10,7 @@
 #include "engine/foundation/resource_cache.h"
 #include "engine/foundation/sound_manager.h"
 #include "engine/foundation/strings.h"
+#include "engine/frame/background_object.h"
 #include "engine/frame/fade_object.h"
 #include "engine/frame/layer.h"
 #include "engine/gfx2d/font.h"
@@ -170,6 +171,9 @@ void RaceScreen::enter(int32_t) {
     renderer->flags = RENDERER_CLEAR_COLOUR;
     backdropView = new BackdropView(scene, renderer, 0);
     layer->addObject(backdropView, Z_BACKDROP);
+    // The backdrop clears the view's colour pixels every frame, so the
+    // ground need not paint them first.
+    if (ground) ground->coveredBy = backdropView;
     sceneView = new SceneView(scene, renderer);
     layer->addObject(sceneView, Z_SCENE);
     scene->view = sceneView;
@@ -506,6 +510,8 @@ void RaceScreen::leave() {
     tableFont = messageFont = hudFont = nullptr;
     countdownSprite = nullptr;
 
+    if (ground) ground->coveredBy = nullptr;
+    ground = nullptr;
     for (DisplayObject* o : {static_cast<DisplayObject*>(backdropView), static_cast<DisplayObject*>(sceneView),
                              static_cast<DisplayObject*>(hudView), static_cast<DisplayObject*>(flashOverlay)})
         if (o) layer->removeObject(o);
