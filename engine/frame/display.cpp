@@ -119,8 +119,9 @@ void blitRotatedFullScreen(const uint8_t* source, uint8_t* destination) {
 void copySurfaceRect(const Surface& s, const Surface& d, const Rect& r) {
     if (rectIsEmpty(r)) return;
     if (s.xPitch == 2 && d.xPitch == 2 && s.yPitch > 0) {
-        if (r.left == 0 && r.top == 0 && r.right == s.yPitch / 2 && s.yPitch == d.yPitch) {
-            copyBlock(d.pixels, s.pixels, static_cast<size_t>(r.right) * r.bottom * 2);
+        // Whole rows follow each other without a gap: one block.
+        if (r.left == 0 && r.right == s.yPitch / 2 && s.yPitch == d.yPitch) {
+            copyBlock(d.pixelAt(0, r.top), s.pixelAt(0, r.top), static_cast<size_t>(r.right) * (r.bottom - r.top) * 2);
             return;
         }
         size_t bytes = static_cast<size_t>(r.right - r.left) * 2;
@@ -189,7 +190,9 @@ void Display::present(DirtyGrid& grid) {
     // from the last pixel of its first row.
     Surface src = portrait ? Surface{16, 2, 480, back, bounds}
                            : Surface{16, yPitch, -xPitch, back + 2 * (width - 1), bounds};
-    if (portrait && grid.dirtyArea() > width * height / 3) grid.markAll();
+    // Past three quarters of the screen one copy of it all costs less than
+    // the rectangles; a race's 3D view alone is a band of whole rows.
+    if (portrait && grid.dirtyArea() > width * height / 4 * 3) grid.markAll();
     RectList list;
     grid.toRects(list, bounds);
     for (const Rect& r : list) {
