@@ -21,15 +21,14 @@ inline int32_t stepOf(int32_t from, int32_t to, int32_t r) {
     return static_cast<int32_t>(static_cast<int64_t>(d) * r >> 16);
 }
 
-inline int32_t add32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+// The edge's x (16.16) and its values in four lanes, stepped by one add a
+// row; the lanes wrap as the 32-bit values do.
+typedef uint32_t EdgeLanes __attribute__((vector_size(16)));
 
 struct Edge {
     int32_t index;  // the vertex the current segment ends at
     int32_t rows;   // rows left in the segment
-    int32_t x, dx;  // 16.16
-    int32_t q[3], dq[3];
+    EdgeLanes at, step;
 };
 
 // Sets up the edge's next segment from the current row: past every vertex
@@ -49,22 +48,19 @@ bool startSegment(Edge& e, int32_t dir, int32_t row, const ScreenPolygon* p, con
     const ScreenVertex* b = p->vertices[nxt].vertex;
     const int32_t h = b->screenY - row;
     const int32_t r = edgeReciprocal(h);
-    e.x = static_cast<int32_t>(static_cast<uint32_t>(a->screenX) << 16);
-    e.dx = stepOf(e.x, static_cast<int32_t>(static_cast<uint32_t>(b->screenX) << 16), r);
+    const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(a->screenX) << 16);
+    e.at = EdgeLanes{static_cast<uint32_t>(x), 0, 0, 0};
+    e.step = EdgeLanes{static_cast<uint32_t>(stepOf(x, static_cast<int32_t>(static_cast<uint32_t>(b->screenX) << 16), r)), 0, 0, 0};
     for (int j = 0; j < NV; ++j) {
-        e.q[j] = values[cur][j];
-        e.dq[j] = stepOf(values[cur][j], values[nxt][j], r);
+        e.at[j + 1] = static_cast<uint32_t>(values[cur][j]);
+        e.step[j + 1] = static_cast<uint32_t>(stepOf(values[cur][j], values[nxt][j], r));
     }
     e.index = nxt;
     e.rows = h;
     return true;
 }
 
-template <int NV>
-inline void stepEdge(Edge& e) {
-    e.x = add32(e.x, e.dx);
-    for (int j = 0; j < NV; ++j) e.q[j] = add32(e.q[j], e.dq[j]);
-}
+inline int32_t lane(const EdgeLanes& l, int i) { return static_cast<int32_t>(l[i]); }
 
 // The shared walk. span(colourRow, depthRow, x, width, fromValues,
 // toValues) draws one row.
@@ -86,8 +82,8 @@ int32_t walkPolygon(const ScreenPolygon* p, const RenderTarget* t, const EdgeVal
     const intptr_t pitch = t->pitch;
     uint16_t* colourRow = t->colourBuffer + row * pitch;
     uint16_t* depthRow = t->depthBuffer + row * pitch;
-    Edge a{top, 0, 0, 0, {}, {}};
-    Edge b{top, 0, 0, 0, {}, {}};
+    Edge a{top, 0, {}, {}};
+    Edge b{top, 0, {}, {}};
     if (!startSegment<NV>(a, -1, row, p, values) || !startSegment<NV>(b, 1, row, p, values)) return 0;
     if (Dither) ditherRowParity = static_cast<uint32_t>(row) & 1;
 
@@ -95,20 +91,20 @@ int32_t walkPolygon(const ScreenPolygon* p, const RenderTarget* t, const EdgeVal
     for (;;) {
         const int32_t rows = a.rows < b.rows ? a.rows : b.rows;
         for (int32_t k = 0; k < rows; ++k) {
-            const int32_t width = static_cast<int32_t>(static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x)) >> 16;
+            const int32_t width = static_cast<int32_t>(b.at[0] - a.at[0]) >> 16;
             if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) {
                 filledPixelCount += static_cast<uint32_t>(pixels);
                 return pixels;
             }
             if (width < 0) {
-                span(colourRow, depthRow, b.x, -width, b.q, a.q);
+                span(colourRow, depthRow, lane(b.at, 0), -width, b.at, a.at);
                 pixels -= width;
             } else if (width > 0) {
-                span(colourRow, depthRow, a.x, width + 1, a.q, b.q);
+                span(colourRow, depthRow, lane(a.at, 0), width + 1, a.at, b.at);
                 pixels += width + 1;
             }
-            stepEdge<NV>(a);
-            stepEdge<NV>(b);
+            a.at += a.step;
+            b.at += b.step;
             colourRow += pitch;
             depthRow += pitch;
             if (Dither) ditherRowParity ^= 1;
@@ -152,9 +148,11 @@ int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
     }
     const Texture* texture = p->texture;
     return walkPolygon<3, Dither>(p, t, values,
-                                  [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const int32_t* from,
-                                      const int32_t* to) {
-                                      if (span) span(col, dep, texture, x, width, from[0], to[0], from[1], to[1], from[2], to[2]);
+                                  [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const EdgeLanes& from,
+                                      const EdgeLanes& to) {
+                                      if (span)
+                                          span(col, dep, texture, x, width, lane(from, 1), lane(to, 1), lane(from, 2),
+                                               lane(to, 2), lane(from, 3), lane(to, 3));
                                   });
 }
 
@@ -177,9 +175,11 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspSpan span) {
     }
     const Texture* texture = p->texture;
     return walkPolygon<3, Dither>(p, t, values,
-                                  [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const int32_t* from,
-                                      const int32_t* to) {
-                                      if (span) span(col, dep, texture, x, width, from[0], from[1], from[2], to[0], to[1], to[2]);
+                                  [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const EdgeLanes& from,
+                                      const EdgeLanes& to) {
+                                      if (span)
+                                          span(col, dep, texture, x, width, lane(from, 1), lane(from, 2), lane(from, 3),
+                                               lane(to, 1), lane(to, 2), lane(to, 3));
                                   });
 }
 
@@ -217,9 +217,9 @@ int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {
     for (int32_t i = 0; i < p->count; ++i) values[i][0] = p->vertices[i].vertex->z;
     const uint16_t mask = p->tintMask, colour = p->tintColour;
     return walkPolygon<1, false>(p, t, values,
-                                 [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const int32_t* from,
-                                     const int32_t* to) {
-                                     if (span) span(col, dep, p->texture, x, width, from[0], to[0], mask, colour);
+                                 [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const EdgeLanes& from,
+                                     const EdgeLanes& to) {
+                                     if (span) span(col, dep, p->texture, x, width, lane(from, 1), lane(to, 1), mask, colour);
                                  });
 }
 
