@@ -8,6 +8,7 @@
 #include "engine/render3d/texture.h"
 #include "game/core/game_manager.h"
 #include "game/core/text_reader.h"
+#include "game/race/tube_layout.h"
 #include "game/world/sprite_object.h"
 
 TubePieceDef tubePieceDefs[TUBE_PIECE_COUNT];
@@ -18,16 +19,6 @@ void releaseSignSet(void* element) {
     auto* set = static_cast<SpriteLodSet*>(element);
     set->destroy();
     delete set;
-}
-
-// Names that end in "64" and a four-character extension name the
-// 64-texel picture; the low-resolution option takes the 32-texel one.
-void useLowResName(char* name) {
-    const size_t n = std::strlen(name);
-    if (n >= 6 && name[n - 6] == '6' && name[n - 5] == '4') {
-        name[n - 6] = '3';
-        name[n - 5] = '2';
-    }
 }
 
 Texture* loadMaterial(const char* name) {
@@ -117,23 +108,7 @@ void RaceScreen::loadTubeset(int32_t number) {
     segmentSize = floatToFixed16(size);
     halfSegment = floatToFixed16(size * 0.5f);
 
-    int32_t pieces = 0;
-    if (!f.integer(pieces)) return;
-    // Tokens that continue a definition before any letter named one land
-    // here and are dropped.
-    TubePieceDef scratch{};
-    TubePieceDef* def = &scratch;
-    char token[TOKEN_SIZE];
-    for (int32_t i = 0; i < pieces; ++i) {
-        if (!f.text(token, TOKEN_SIZE)) return;
-        const int32_t index = tubePieceIndex(token[0]);
-        if (index >= 0) def = &tubePieceDefs[index];
-        if (!f.text(def->modelName, TUBE_NAME_SIZE) || !f.text(def->textureName, TUBE_NAME_SIZE)) return;
-        if (gameManager.lowResTextures) useLowResName(def->textureName);
-        if (!f.integer(def->speedSelectIn) || !f.integer(def->speedSelectOut)) return;
-        for (int32_t (&point)[2] : def->pointZX)
-            if (!f.integer(point[0]) || !f.integer(point[1])) return;
-    }
+    if (!readTubePieceDefs(f)) return;
 
     if (!f.integer(materialCount)) return;
     for (int32_t m = 0; m < MATERIAL_COUNT; ++m) {

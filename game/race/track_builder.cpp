@@ -2,12 +2,7 @@
 // and the segment the ships drive through), linked into a graph with
 // branches and merges, with their items, decorations and checkpoints; the
 // last line's segment in the closing slot links back to the start.
-//
-// A layout line: characters 0 to 3 are the attach slot, the merge slot,
-// the store slot and the from direction of a line that opens with prefix
-// codes; piece codes follow from character 4: optional prefix codes (a
-// letter and a digit each), the piece letter, an optional from digit and
-// the exit digit.
+
 #include "game/race/race_screen.h"
 
 #include <cstring>
@@ -17,6 +12,7 @@
 #include "engine/render3d/model_slot.h"
 #include "engine/render3d/object3d.h"
 #include "game/core/game_manager.h"
+#include "game/race/tube_layout.h"
 #include "game/world/game_scene.h"
 #include "game/world/sprite_object.h"
 #include "platform/os.h"
@@ -54,7 +50,6 @@ constexpr int32_t BAR_SWING_SPEED = 0x1980;
 constexpr int32_t BAR_SPIN = 64;
 constexpr size_t MODEL_NAME_SIZE = TUBE_NAME_SIZE + 8;
 
-bool isVertical(int32_t direction) { return direction == TUBE_NEG_Y || direction == TUBE_POS_Y; }
 bool isOneOf(char c, const char* set) { return c && std::strchr(set, c) != nullptr; }
 
 const TubePieceDef& pieceDef(char letter) {
@@ -101,262 +96,128 @@ void setAllLevels(Object3D* object, const char* model, const char* material) {
 
 }  // namespace
 
-void RaceScreen::parseLayoutLine(const char* line) {
-    const int32_t length = static_cast<int32_t>(strnlen(line, LAYOUT_LINE_SIZE - 1));
-    // The digit at i below limit, or -1 when there is none.
-    auto digitAt = [&](int32_t i, int32_t limit) -> int32_t {
-        if (i < 0 || i >= length) return -1;
-        const int32_t d = line[i] - '0';
-        return d >= 0 && d < limit ? d : -1;
-    };
-    auto isDigit = [&](int32_t i) { return digitAt(i, 10) >= 0; };
-    const int32_t attachSlot = digitAt(0, LAYOUT_SLOT_COUNT);
-    const int32_t mergeSlot = digitAt(1, LAYOUT_SLOT_COUNT);
-    const int32_t storeSlot = digitAt(2, LAYOUT_SLOT_COUNT);
-    auto store = [&] {
-        if (storeSlot >= 0) layoutSlots[storeSlot] = attachSegment;
-    };
+namespace {
 
-    if (length <= 4) {
-        if (storeSlot >= 0) layoutSlots[storeSlot] = attachSlot >= 0 ? layoutSlots[attachSlot] : nullptr;
-        return;
+// The race's side of the layout walk: pieces drawn in the race's
+// materials, with the items, decorations and checkpoints the line names.
+class RaceLayout final : public TubeLayoutBuilder {
+public:
+    explicit RaceLayout(RaceScreen& race)
+        : TubeLayoutBuilder({race.layoutSlots, race.firstSegment, race.attachSegment, race.segments, race.segmentCount},
+                            race.halfSegment),
+          race_(race) {}
+
+private:
+    bool full() const override {
+        return race_.segmentCount >= MAX_SEGMENTS || race_.trackModelCount >= MAX_TRACK_MODELS;
     }
 
-    attachSegment = attachSlot >= 0 ? layoutSlots[attachSlot] : nullptr;
-    Vec3L position{0, 0, 0};
-    const bool onBranchExit = attachSegment && attachSegment->next;
-    if (attachSegment) {
-        // A segment without a branch exit has nothing to attach a second
-        // piece to.
-        if (onBranchExit && attachSegment->branchDir < 0) return store();
-        position = attachSegment->points[onBranchExit ? 4 : 3];
-    } else {
-        firstSegment = nullptr;
-    }
-
-    int32_t p = 4;
-    while (p < length) {
-        const int32_t prefixStart = p;
-        static const char* const prefixGroups[] = {"xyz", "P", "S", "GHIM", "$", "^"};
-        for (const char* group : prefixGroups) {
-            if (!isOneOf(line[p], group) || !isDigit(p + 1)) continue;
-            const char code = line[p];
-            const int32_t d = line[p + 1] - '0';
-            p += 2;
-            if (code == '$') {
-                if (attachSegment) attachSegment->messageNumber = d;
-            } else if (code == '^') {
-                // The material of the pieces that follow changes even on a
-                // line that opens a new track.
-                if (attachSegment) attachSegment->materialDigit = d;
-                currentMaterial = d;
-            } else if (code == 'P') {
-                placeFuelPickup(d);
-            } else if (code == 'S') {
-                placeSign(d);
-            } else if (isOneOf(code, "xyz")) {
-                placeBarItem(code, d);
-            } else {
-                placeDecoration(code, d);
-            }
-        }
-
-        const int32_t k = p;
-        if (k >= length) break;
-        const char letter = line[k];
-        if (tubePieceIndex(letter) < 0) break;
-        int32_t from, exit, branch = -1, next;
-        if (isOneOf(letter, "ilo")) {
-            branch = from = digitAt(k + 1, 6);
-            exit = digitAt(k + 2, 6);
-            next = k + 3;
-        } else if (isDigit(k + 2)) {
-            from = digitAt(k + 1, 6);
-            exit = digitAt(k + 2, 6);
-            next = k + 3;
+    StaticModel* newPieceModel(char letter, char variant, const TubePieceDef& def, const PieceOrientation& o,
+                               const Vec3L& position) override {
+        auto* model = new StaticModel;
+        race_.trackModels[race_.trackModelCount++] = model;
+        char modelName[MODEL_NAME_SIZE];
+        if (variant == 'x') {
+            joinName(modelName, def.modelName, ".g3d");
         } else {
-            exit = digitAt(k + 1, 6);
-            from = digitAt(prefixStart - 1, 6);
-            next = k + 2;
+            const char suffix[] = {'_', variant, '.', 'g', '3', 'd', 0};
+            joinName(modelName, def.modelName, suffix);
         }
-        if (k == 4)
-            from = !attachSegment ? TUBE_POS_Z : onBranchExit ? attachSegment->branchDir : attachSegment->travelDir;
-        if (isOneOf(letter, "ilo") && branch < 0) break;
-        if (from < 0 || exit < 0) break;
-        const int32_t entry = oppositeDirection(from);
-        if (entry < 0) break;
-        const int32_t orientation = pieceOrientationIndex[entry][exit];
-        if (orientation < 0) break;
-        if (segmentCount >= MAX_SEGMENTS || trackModelCount >= MAX_TRACK_MODELS) break;
-        char variant = pieceVariantRows[entry][exit];
-        if (letter == 'n' || letter == 'k') {
-            if (entry == TUBE_POS_Y) variant = '4';
-            if (entry == TUBE_NEG_Y) variant = '5';
+        const int32_t m = race_.currentMaterial;
+        const char* material = m >= 0 && m < MATERIAL_COUNT ? materialOrNull(race_.materialNames[m]) : nullptr;
+        setAllLevels(model, modelName, material);
+        model->forcedLod = 1;
+        model->setFill(gameManager.modelFillFlags | FILL_PERSPECTIVE);
+
+        if (letter == 'b') {
+            // The stretched piece: its own copy of the middle level, twice as long.
+            privatizeModelMesh(model->lodSlots[1]);
+            if (Mesh* mesh = model->levelMesh(1))
+                for (int32_t i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i].z = wrapMul(mesh->vertices[i].z, 2);
         }
-        if (letter >= 'a' && letter <= 'f') variant = 'x';
+        const int32_t rz = o.rz + (letter == 'b' ? 2048 : 0);
+        model->position = position;
+        model->baseAngles[0] = o.rx;
+        model->baseAngles[1] = o.ry;
+        model->baseAngles[2] = rz;
+        model->setOrientation(o.rx, o.ry, rz, FIXED_ONE);
+        return model;
+    }
 
-        placeTubePiece(letter, variant, position, orientation, branch, exit);
-        TubeSegment* segment = attachSegment;
+    void prefixCode(char code, int32_t d) override {
+        if (code == '^') {
+            // The material of the pieces that follow changes even on a
+            // line that opens a new track.
+            if (TubeSegment* segment = attach()) segment->materialDigit = d;
+            race_.currentMaterial = d;
+        } else if (code == 'P') {
+            race_.placeFuelPickup(d);
+        } else if (code == 'S') {
+            race_.placeSign(d);
+        } else if (isOneOf(code, "xyz")) {
+            race_.placeBarItem(code, d);
+        } else {
+            race_.placeDecoration(code, d);
+        }
+    }
 
+    void piecePlaced(char letter, TubeSegment* segment, bool viaBranch) override {
+        const TubePieceDef& def = pieceDef(letter);
+        segment->speedScaleIn = def.speedSelectIn == 1 ? race_.speedScaleA : race_.speedScaleB;
+        segment->speedScaleOut = def.speedSelectOut == 1 ? race_.speedScaleA : race_.speedScaleB;
+        if (letter == 'F') segment->drift = {DRIFT_PUSH, 0, 0};
+        transformVec64(segment->drift, segment->model->orientation);
+        segment->materialDigit = -1;
+
+        if (letter == 'i' || letter == 'l') {
+            segment->arrowKind = 2;
+            segment->routeMark = 1;
+        } else if (isOneOf(letter, "jkmn")) {
+            segment->arrowKind = 1;
+            segment->routeMark = 0;
+        } else {
+            segment->arrowKind = 0;
+            segment->routeMark = viaBranch ? 2 : segment->previous ? segment->previous->routeMark : 0;
+        }
+        segment->gateKind = isOneOf(letter, "ABCDb") ? 1 : (letter == 'a' || letter == 'd') ? 2 : 0;
+    }
+
+    void pieceCounted(char letter, TubeSegment* segment) override {
         if (letter == 'A') {
-            placeDecoration('M', 2);
-            segment->checkpointNumber = ++checkpointsPlaced;
+            race_.placeDecoration('M', 2);
+            segment->checkpointNumber = ++race_.checkpointsPlaced;
+            if (race_.checkpointCount < MAX_CHECKPOINTS)
+                race_.checkpointDistances[race_.checkpointCount++] = segment->distance;
         } else {
             segment->checkpointNumber = 0;
         }
-        if (isOneOf(letter, "blcdef")) placeDecoration(letter, 2);
-
-        TubeSegment* merge = mergeSlot >= 0 ? layoutSlots[mergeSlot] : nullptr;
-        if (k == 4 && merge) {
-            // The longer way in gives the index and the distance.
-            merge->next = segment;
-            segment->mergeIn = merge;
-            if (segment->previous) {
-                segment->index = segment->previous->index + 1;
-                segment->distance = wrapAdd(segment->previous->distance, segment->length);
-            }
-            if (!segment->previous || merge->index > segment->index) {
-                segment->index = merge->index + 1;
-                segment->distance = wrapAdd(merge->distance, segment->length);
-            }
-        } else if (segment->previous && !segment->mergeIn) {
-            segment->index = segment->previous->index + 1;
-            segment->distance = wrapAdd(segment->previous->distance, segment->length);
-        }
-
-        if (letter == 'A' && checkpointCount < MAX_CHECKPOINTS) checkpointDistances[checkpointCount++] = segment->distance;
-
-        // Two characters left after the exit digit may be a closing code.
-        if (length - next == 2 && isDigit(next + 1) && (line[next] == '^' || line[next] == 'M')) {
-            const int32_t d = line[next + 1] - '0';
-            if (line[next] == '^') {
-                segment->materialDigit = d;
-                currentMaterial = d;
-            } else {
-                placeDecoration('M', d);
-            }
-            return store();
-        }
-
-        // The title arch stands over the piece after the start line.
-        if (segment->previous && segment->previous == firstSegment) placeDecoration('a', 2);
-        p = next;
+        if (isOneOf(letter, "blcdef")) race_.placeDecoration(letter, 2);
     }
-    store();
-}
+
+    void closingCode(char code, int32_t d, TubeSegment* segment) override {
+        if (code == '^') {
+            segment->materialDigit = d;
+            race_.currentMaterial = d;
+        } else {
+            race_.placeDecoration('M', d);
+        }
+    }
+
+    void pieceFollowed(TubeSegment* segment) override {
+        // The title arch stands over the piece after the start line.
+        if (segment->previous && segment->previous == first()) race_.placeDecoration('a', 2);
+    }
+
+    RaceScreen& race_;
+};
+
+}  // namespace
+
+void RaceScreen::parseLayoutLine(const char* line) { RaceLayout(*this).parseLine(line); }
 
 void RaceScreen::placeTubePiece(char letter, char variant, Vec3L& position, int32_t orientationIndex,
                                 int32_t branchDirection, int32_t exitDirection) {
-    if (segmentCount >= MAX_SEGMENTS || trackModelCount >= MAX_TRACK_MODELS) return;
-    if (orientationIndex < 0 || orientationIndex >= 30) return;
-    const TubePieceDef& def = pieceDef(letter);
-    const PieceOrientation& o = pieceOrientations[orientationIndex];
-
-    auto* model = new StaticModel;
-    trackModels[trackModelCount++] = model;
-    char modelName[MODEL_NAME_SIZE];
-    if (variant == 'x') {
-        joinName(modelName, def.modelName, ".g3d");
-    } else {
-        const char suffix[] = {'_', variant, '.', 'g', '3', 'd', 0};
-        joinName(modelName, def.modelName, suffix);
-    }
-    const char* material =
-        currentMaterial >= 0 && currentMaterial < MATERIAL_COUNT ? materialOrNull(materialNames[currentMaterial]) : nullptr;
-    setAllLevels(model, modelName, material);
-    model->forcedLod = 1;
-    model->setFill(gameManager.modelFillFlags | FILL_PERSPECTIVE);
-
-    if (letter == 'b') {
-        // The stretched piece: its own copy of the middle level, twice as long.
-        privatizeModelMesh(model->lodSlots[1]);
-        if (Mesh* mesh = model->levelMesh(1))
-            for (int32_t i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i].z = wrapMul(mesh->vertices[i].z, 2);
-    }
-    const int32_t rz = o.rz + (letter == 'b' ? 2048 : 0);
-    model->position = position;
-    model->baseAngles[0] = o.rx;
-    model->baseAngles[1] = o.ry;
-    model->baseAngles[2] = rz;
-    model->setOrientation(o.rx, o.ry, rz, FIXED_ONE);
-
-    auto* segment = new TubeSegment{};
-    segments[segmentCount++] = segment;
-    segment->model = model;
-    segment->speedScaleIn = def.speedSelectIn == 1 ? speedScaleA : speedScaleB;
-    segment->speedScaleOut = def.speedSelectOut == 1 ? speedScaleA : speedScaleB;
-
-    TubeSegment* attach = attachSegment;
-    bool viaBranch = false;
-    if (!attach) {
-        attachSegment = firstSegment = segment;
-        segment->entryDir = segment->heading = TUBE_POS_Z;
-        segment->onMainLine = 1;
-    } else if (!attach->next) {
-        attach->next = segment;
-        segment->previous = attach;
-        segment->entryDir = attach->travelDir;
-        segment->heading = isVertical(attach->travelDir) ? attach->heading : attach->travelDir;
-        segment->onMainLine = attach->onMainLine;
-    } else {
-        attach->branch = segment;
-        segment->previous = attach;
-        segment->entryDir = attach->branchDir;
-        segment->heading = isVertical(attach->branchDir) ? attach->heading : attach->branchDir;
-        segment->onMainLine = 0;
-        attach->onMainLine = 0;
-        viaBranch = true;
-    }
-
-    if (letter == 'F') segment->drift = {DRIFT_PUSH, 0, 0};
-    segment->materialDigit = -1;
-    segment->length = def.pointZX[3][0] / 2;
-
-    if (letter == 'i' || letter == 'l') {
-        segment->arrowKind = 2;
-        segment->routeMark = 1;
-    } else if (isOneOf(letter, "jkmn")) {
-        segment->arrowKind = 1;
-        segment->routeMark = 0;
-    } else {
-        segment->arrowKind = 0;
-        segment->routeMark = viaBranch ? 2 : segment->previous ? segment->previous->routeMark : 0;
-    }
-
-    const bool keepsTravel = isOneOf(letter, "knq");
-    segment->travelDir = keepsTravel && attach ? attach->travelDir : exitDirection;
-    segment->branchDir = branchDirection;
-    segment->planeKind = (letter == 'n' || letter == 'k') && isVertical(exitDirection) ? 0 : o.planeKind;
-    segment->gateKind = isOneOf(letter, "ABCDb") ? 1 : (letter == 'a' || letter == 'd') ? 2 : 0;
-
-    if (((segment->entryDir == TUBE_NEG_Y && segment->travelDir == TUBE_NEG_Y) ||
-         (segment->entryDir == TUBE_POS_Y && segment->travelDir == TUBE_POS_Y)) &&
-        branchDirection == -1 && !keepsTravel) {
-        // A vertical piece turns about its own axis to face the way the
-        // track last ran.
-        static const int32_t turns[4] = {1024, 2048, -1024, 0};
-        const int32_t turn = segment->heading >= 0 && segment->heading < 4 ? turns[segment->heading] : 0;
-        Mat3 r, turned;
-        rotY(r, static_cast<uint32_t>(turn));
-        matMul(turned, model->orientation, r);
-        model->orientation = turned;
-    }
-
-    segment->straight = def.pointZX[1][1] == def.pointZX[3][1] ? 1 : 0;
-    if (segment->straight && isVertical(segment->travelDir) && segment->previous)
-        segment->planeKind = segment->previous->planeKind;
-
-    for (int32_t k = 0; k < 5; ++k) {
-        Vec3L point{wrapMul(def.pointZX[k][1], halfSegment), 0, wrapMul(def.pointZX[k][0], halfSegment)};
-        transformVec64(point, model->orientation);
-        addWrapped(point.x, position.x);
-        addWrapped(point.y, position.y);
-        addWrapped(point.z, position.z);
-        segment->points[k] = point;
-    }
-    position = segment->points[3];
-    transformVec64(segment->drift, model->orientation);
-    attachSegment = segment;
+    RaceLayout(*this).placePiece(letter, variant, position, orientationIndex, branchDirection, exitDirection);
 }
 
 namespace {
@@ -556,11 +417,9 @@ void RaceScreen::placeDecoration(char letter, int32_t digit) {
 }
 
 void RaceScreen::closeLoop(int32_t slot) {
-    TubeSegment* last = slot >= 0 && slot < LAYOUT_SLOT_COUNT ? layoutSlots[slot] : nullptr;
+    TubeSegment* last = RaceLayout(*this).closeLoop(slot);
     // Without a segment in the slot the loop stays open.
-    if (!last || !firstSegment) return;
-    last->next = firstSegment;
-    firstSegment->previous = last;
+    if (!last) return;
     closingSegmentIndex = last->index;
 
     const int32_t perLap = checkpointCount;
