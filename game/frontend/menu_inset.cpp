@@ -515,13 +515,7 @@ void MenuScreen::pickTrack(int32_t row) {
 
 void MenuScreen::showRaceInfo() {
     GameManager& g = gameManager;
-    char money[24], text[48];
-    formatMoney(money, entryFee(g.careerTrack));
-    std::snprintf(text, sizeof text, "Entry: %s", money);
-    setObjectText("CAREERENTRY", text, -1, font2);
-    formatMoney(money, raceInRange(g.careerTrack) ? g.careerCosts[g.careerTrack - 1].prize : 0);
-    std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
-    setObjectText("CAREERPRIZE", text, -1, font2);
+    showEntryAndPrize();
     describeItem((g.gameKind == GAME_CAREER ? g.careerTrack : g.freeTrack) - 1);
     showGhostButton();
 }

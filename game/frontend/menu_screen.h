@@ -137,6 +137,8 @@ public:
     // The career's race of each level held in the pilot's season, and the
     // picked one of them as the career race.
     void fillCareerRaceList();
+    // The entry fee and prize lines of the career race.
+    void showEntryAndPrize();
     // The rent line of the career ship list for ship n.
     void showRentLine(int32_t ship);
 

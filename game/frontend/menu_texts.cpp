@@ -197,6 +197,12 @@ void MenuScreen::showCareerData() {
     if (CutObject* name = findObject("CAREERNAME"))
         if (name->textSprite) name->textSprite->addFlags(GRAB_CENTER);
     setDateField("CAREERDATE", profile.year, profile.season, font);
+    showEntryAndPrize();
+    showRentLine(g.careerShip);
+}
+
+void MenuScreen::showEntryAndPrize() {
+    const GameManager& g = gameManager;
     char money[24], text[48];
     formatMoney(money, entryFee(g.careerTrack));
     std::snprintf(text, sizeof text, "Entry: %s", money);
@@ -204,7 +210,6 @@ void MenuScreen::showCareerData() {
     formatMoney(money, raceInRange(g.careerTrack) ? g.careerCosts[g.careerTrack - 1].prize : 0);
     std::snprintf(text, sizeof text, "Prize: %s", g.careerTrack == RACE_COUNT ? "Zarn Cup" : money);
     setObjectText("CAREERPRIZE", text, -1, font2);
-    showRentLine(g.careerShip);
 }
 
 void MenuScreen::showRentLine(int32_t ship) {
