@@ -80,9 +80,9 @@ inline int32_t reciprocalFast(int32_t a) {
     const int32_t n = __builtin_clz(static_cast<uint32_t>(a)) - 1;
     const int64_t s = int64_t{3} << n;
     int64_t e = (s * a) >> 16;
-    int64_t x = s << 5;
+    // The first x is s << 5; (t (s << 5)) >> 16 is (t s) >> 11.
     int64_t t = 0x20000 - e;
-    x = (t * x) >> 16;
+    int64_t x = (t * s) >> 11;
     e = (t * e) >> 16;
     t = 0x20000 - e;
     x = (t * x) >> 16;
@@ -168,8 +168,10 @@ struct PerspPoint {
     uint32_t z, u, v;
 };
 
+// Fast: w is known to be at least 128, so the reciprocal needs no check.
+template <bool Fast = false>
 inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
-    const int32_t z = spanReciprocal(static_cast<int32_t>(w));
+    const int32_t z = Fast ? reciprocalFast(static_cast<int32_t>(w)) : spanReciprocal(static_cast<int32_t>(w));
     return {static_cast<uint32_t>(z), static_cast<uint32_t>(m16(static_cast<int32_t>(uw) >> 5, z)),
             static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
 }
@@ -611,12 +613,10 @@ void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
 // linear run between, and at every pixel after the last block. The last
 // block's look-ahead stands on the first pixel after it, so that pixel
 // takes the value already computed.
-template <int K, bool Z, bool Dither, bool Vector>
-[[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
-                                       int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
-                                       int32_t vw1) {
-    if (width <= 0 || width > 255) return;
-    const int32_t r = reciprocalTable[width];
+template <int K, bool Z, bool Dither, bool Vector, bool Fast>
+[[gnu::always_inline]] inline void perspSpanRun(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
+                                                int32_t xStart, int32_t width, int32_t r, int32_t w0, int32_t uw0,
+                                                int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
     const int32_t column = xStart >> 16;
     uint32_t first = 0, second = 0;
     if (Dither) {
@@ -633,7 +633,7 @@ template <int K, bool Z, bool Dither, bool Vector>
     // The odd-first-pixel rule goes by column: the buffers are 4-byte
     // aligned with an even pitch, so an odd column is an odd address.
     if (column & 1) {
-        const PerspPoint p = perspPoint(w, uw, vw);
+        const PerspPoint p = perspPoint<Fast>(w, uw, vw);
         texturedPixel<K, Z>(col, dep, texels, p.u + first, p.v + first, p.z);
         if (--n == 0) return;
         ++col;
@@ -647,13 +647,13 @@ template <int K, bool Z, bool Dither, bool Vector>
         first = second;
         second = t;
     }
-    PerspPoint cur = perspPoint(w, uw, vw);
+    PerspPoint cur = perspPoint<Fast>(w, uw, vw);
     const uint32_t dw8 = 8 * dw, duw8 = 8 * duw, dvw8 = 8 * dvw;
     for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
         w += dw8;
         uw += duw8;
         vw += dvw8;
-        const PerspPoint ahead = perspPoint(w, uw, vw);
+        const PerspPoint ahead = perspPoint<Fast>(w, uw, vw);
 #if defined(QUILLON_SPAN_SSE2)
         if constexpr (Vector) {
             block8Sse2<K, Z, Dither>(col, dep, texels, cur, ahead, first, second);
@@ -678,10 +678,27 @@ template <int K, bool Z, bool Dither, bool Vector>
         w += dw;
         uw += duw;
         vw += dvw;
-        const PerspPoint p = perspPoint(w, uw, vw);
+        const PerspPoint p = perspPoint<Fast>(w, uw, vw);
         const uint32_t o = (j & 1) ? second : first;
         texturedPixel<K, Z>(col + j, dep + j, texels, p.u + o, p.v + o, p.z);
     }
+}
+
+template <int K, bool Z, bool Dither, bool Vector>
+[[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                       int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
+                                       int32_t vw1) {
+    if (width <= 0 || width > 255) return;
+    const int32_t r = reciprocalTable[width];
+    // w runs linearly along the span and the farthest exact value is taken
+    // at pixel `width`, so when both ends lie in [128, 2^31) so does every
+    // one, and none needs the reciprocal's check.
+    const int32_t dw = static_cast<int32_t>(spanStep(w0, w1, r));
+    const int64_t wEnd = int64_t{w0} + int64_t{width} * dw;
+    if (w0 >= 128 && wEnd >= 128 && wEnd <= INT32_MAX)
+        perspSpanRun<K, Z, Dither, Vector, true>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+    else
+        perspSpanRun<K, Z, Dither, Vector, false>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
 }
 
 template <int K, bool Z, bool Dither>
