@@ -363,6 +363,36 @@ QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t
 
 QUILLON_AVX2 inline __m256i ramp8() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 
+// As group8Avx2, but only the pixels of the lanes set in `take` (16-bit
+// lanes) may change; the others are read and written back as they are.
+template <int K, bool Z>
+QUILLON_AVX2 inline void group8Avx2Masked(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
+                                          __m256i z, __m128i take) {
+    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), _mm256_set1_epi32((1 << (K - 1)) - 1));
+    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), _mm256_set1_epi32(((1 << K) - 1) << (K - 1)));
+    const __m256i pair = _mm256_or_si256(pairU, pairV);
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(16));
+    const __m256i fetched = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), pair, 4);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i texel = _mm256_and_si256(_mm256_srlv_epi32(fetched, half), low16);
+    const __m256i d = _mm256_srli_epi32(z, 9);
+    __m128i* colVec = reinterpret_cast<__m128i*>(col);
+    __m128i* depVec = reinterpret_cast<__m128i*>(dep);
+    const __m128i cells = _mm_loadu_si128(depVec);
+    const __m128i old = _mm_loadu_si128(colVec);
+    if (Z) {
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, d), 0xD8);
+        const __m128i nearest = _mm_min_epu16(cells, _mm256_extracti128_si256(both, 1));
+        const __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(nearest, cells), _mm_andnot_si128(take, _mm_set1_epi16(-1)));
+        _mm_storeu_si128(depVec, _mm_blendv_epi8(cells, nearest, take));
+        _mm_storeu_si128(colVec, _mm_blendv_epi8(_mm256_castsi256_si128(both), old, keep));
+    } else {
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, _mm256_and_si256(d, low16)), 0xD8);
+        _mm_storeu_si128(colVec, _mm_blendv_epi8(old, _mm256_castsi256_si128(both), take));
+        _mm_storeu_si128(depVec, _mm_blendv_epi8(cells, _mm256_extracti128_si256(both, 1), take));
+    }
+}
+
 // q + i dq in lane i, plus the offsets.
 QUILLON_AVX2 inline __m256i lanes8(uint32_t q, uint32_t dq, __m256i offsets) {
     const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(dq)), ramp8());
@@ -571,6 +601,21 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
                          lanes8(pz[b], sz[b], none));
     }
     const int32_t tail = blocks + odd;
+    if (blocks > 0 && rest > 0) {
+        // The pixels after the last block as the last lanes of eight that
+        // end with the span; the lanes over the block before keep what it
+        // drew.
+        const __m256i turn = _mm256_and_si256(_mm256_add_epi32(ramp8(), _mm256_set1_epi32(rest)), _mm256_set1_epi32(7));
+        const __m256i tailOffsets = Dither ? ((rest & 1) ? ditherLanes(oddOffset, even) : ditherLanes(even, oddOffset))
+                                           : _mm256_setzero_si256();
+        const __m256i tu = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pu + tail)), turn);
+        const __m256i tv = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + tail)), turn);
+        const __m256i tz = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pz + tail)), turn);
+        const __m128i take = _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(7 - rest)));
+        group8Avx2Masked<K, Z>(col + rest - 8, dep + rest - 8, texels, _mm256_add_epi32(tu, tailOffsets),
+                               _mm256_add_epi32(tv, tailOffsets), tz, take);
+        return;
+    }
     for (int32_t j = 0; j < rest; ++j) {
         const uint32_t o = (j & 1) ? oddOffset : even;
         texturedPixel<K, Z>(col + j, dep + j, texels, pu[tail + j] + o, pv[tail + j] + o, pz[tail + j]);
