@@ -171,7 +171,9 @@ TEST_F(InsetTest, ATapOnAnotherRaceFliesOutPicksAndFliesBackIn) {
         ticks(1);
         out.push_back(m->insetDistance);
         // Until the pick the old race stays built.
-        if (m->selectedRow != 0) EXPECT_EQ(m->previewRace, 1);
+        if (m->selectedRow != 0) {
+            EXPECT_EQ(m->previewRace, 1);
+        }
     }
     ASSERT_GE(out.size(), 3u);
     EXPECT_FLOAT_EQ(out[0], -1.3f);
