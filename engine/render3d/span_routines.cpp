@@ -170,7 +170,7 @@ struct PerspPoint {
 
 // Fast: w is known to be at least 128, so the reciprocal needs no check.
 template <bool Fast = false>
-inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
+[[gnu::always_inline]] inline PerspPoint perspPoint(uint32_t w, uint32_t uw, uint32_t vw) {
     const int32_t z = Fast ? reciprocalFast(static_cast<int32_t>(w)) : spanReciprocal(static_cast<int32_t>(w));
     return {static_cast<uint32_t>(z), static_cast<uint32_t>(m16(static_cast<int32_t>(uw) >> 5, z)),
             static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
