@@ -114,6 +114,17 @@ inline uint32_t texelIndex(uint32_t u, uint32_t v) {
     return (((v >> 16) & mask) << K) | ((u >> 16) & mask);
 }
 
+// The same index with both coordinates masked in bits 16 and up and v
+// moved up by K first, so one shift finishes it (textures are at most 256
+// wide, so the bits of v it reads stay inside 32 bits); the plain
+// perspective spans count fewer steps this way, the vector ones more.
+template <int K>
+inline uint32_t texelIndexMasked(uint32_t u, uint32_t v) {
+    constexpr uint32_t maskU = ((1u << K) - 1) << 16;
+    constexpr uint32_t maskV = ((1u << K) - 1) << (16 + K);
+    return ((u & maskU) | ((v << K) & maskV)) >> 16;
+}
+
 // The dither offsets of even and odd pixel numbers of a span.
 struct DitherOffsets {
     uint32_t even = 0, odd = 0;
@@ -128,17 +139,18 @@ inline DitherOffsets ditherOffsets(int32_t column) {
 }
 
 // One textured pixel: the depth test (or plain write) and the texel.
-template <int K, bool Z>
+template <int K, bool Z, bool Masked = false>
 inline void texturedPixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, uint32_t u, uint32_t v, uint32_t z) {
     const uint32_t d = z >> 9;
+    const uint32_t index = Masked ? texelIndexMasked<K>(u, v) : texelIndex<K>(u, v);
     if (Z) {
         if (d < *dep) {
             *dep = static_cast<uint16_t>(d);
-            *col = texels[texelIndex<K>(u, v)];
+            *col = texels[index];
         }
     } else {
         *dep = static_cast<uint16_t>(d);
-        *col = texels[texelIndex<K>(u, v)];
+        *col = texels[index];
     }
 }
 
@@ -679,7 +691,7 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     // aligned with an even pitch, so an odd column is an odd address.
     if (column & 1) {
         const PerspPoint p = perspPoint<Fast>(w, uw, vw);
-        texturedPixel<K, Z>(col, dep, texels, p.u + first, p.v + first, p.z);
+        texturedPixel<K, Z, true>(col, dep, texels, p.u + first, p.v + first, p.z);
         if (--n == 0) return;
         ++col;
         ++dep;
@@ -718,14 +730,14 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     }
     const int32_t rest = n & 7;
     if (rest == 0) return;
-    texturedPixel<K, Z>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
+    texturedPixel<K, Z, true>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
     for (int32_t j = 1; j < rest; ++j) {
         w += dw;
         uw += duw;
         vw += dvw;
         const PerspPoint p = perspPoint<Fast>(w, uw, vw);
         const uint32_t o = (j & 1) ? second : first;
-        texturedPixel<K, Z>(col + j, dep + j, texels, p.u + o, p.v + o, p.z);
+        texturedPixel<K, Z, true>(col + j, dep + j, texels, p.u + o, p.v + o, p.z);
     }
 }
 
