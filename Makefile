@@ -55,7 +55,7 @@ fuzz: deps
 	  [ -x "$$f" ] || continue; name=$$(basename $$f); seeds=fuzz/seeds/$${name#fuzz_}; \
 	  corpus=$(FUZZ_BUILD)/corpus/$$name; mkdir -p $$corpus; \
 	  echo "== $$name for $(FUZZ_SECONDS)s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -print_final_stats=0 \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 \
 	    $$corpus $$( [ -d $$seeds ] && echo $$seeds ) ; \
 	done
 

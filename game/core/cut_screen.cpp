@@ -100,6 +100,7 @@ int32_t CutScreen::isFile(const char* name) const { return name && std::strcmp(f
 
 void CutScreen::startScript(const char* section) {
     if (objects.length >= CUT_MAX_OBJECTS) return;
+    if (passIndex >= 0 && passStarts++ >= CUT_MAX_OBJECTS) return;
     objects.push(new CutObject(section, view, font, document, font2));
 }
 
@@ -135,6 +136,7 @@ int32_t CutScreen::takeEvent(const char* name) {
 void CutScreen::update() {
     if (!running) return;
     // Objects appended by this pass are reached by it too.
+    passStarts = 0;
     for (passIndex = 0; passIndex < objects.length;) {
         CutObject* o = objectAtIndex(passIndex);
         passRemoved = false;

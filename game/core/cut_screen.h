@@ -128,4 +128,8 @@ private:
 
     int32_t passIndex = -1;    // object the running pass stands on, or -1
     bool passRemoved = false;  // that object was deleted by its own line
+    // Sections started by the running pass: a section that starts its
+    // successor and stops itself never fills the list, so this bounds the
+    // work of one tick instead.
+    int32_t passStarts = 0;
 };

@@ -271,6 +271,22 @@ TEST_F(CutScript, ASectionThatKeepsStartingSectionsIsHeldAtTheLimit) {
     EXPECT_EQ(screen->objectCount(), CUT_MAX_OBJECTS);
 }
 
+// A section that starts its successor and stops itself never fills the
+// list, so only a bound on the starts of one pass ends the tick.
+TEST_F(CutScript, ASectionThatReplacesItselfEndsTheTick) {
+    play("[MAIN]\n"
+         "0 = START, SCRIPT, \"Chain\"\n"
+         "[Chain]\n"
+         "0 = START, SCRIPT, \"Chain\"\n"
+         "0 = END, SCRIPT, \"Chain\"\n"
+         "0 = SET, RELPOS, 1\n");
+    ticks(1);
+    // The link that may not start a successor still stops itself.
+    EXPECT_EQ(screen->objectCount(), 1);
+    ticks(2);
+    EXPECT_LE(screen->objectCount(), CUT_MAX_OBJECTS);
+}
+
 TEST_F(CutScript, EventsWaitInOneSlotUntilTaken) {
     play("[MAIN]\n"
          "0 = SET, EVENT, \"FIRST\"\n"
