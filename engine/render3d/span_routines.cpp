@@ -116,8 +116,9 @@ inline uint32_t texelIndex(uint32_t u, uint32_t v) {
 
 // The same index with both coordinates masked in bits 16 and up and v
 // moved up by K first, so one shift finishes it (textures are at most 256
-// wide, so the bits of v it reads stay inside 32 bits); the plain
-// perspective spans count fewer steps this way, the vector ones more.
+// wide, so the bits of v it reads stay inside 32 bits); the linear runs
+// and the plain perspective spans count fewer steps this way, the wide
+// perspective tails more.
 template <int K>
 inline uint32_t texelIndexMasked(uint32_t u, uint32_t v) {
     constexpr uint32_t maskU = ((1u << K) - 1) << 16;
@@ -167,7 +168,7 @@ inline void linearTail(uint16_t* col, uint16_t* dep, const uint16_t* texels, int
             uu += off;
             vv += off;
         }
-        texturedPixel<K, Z>(col + i, dep + i, texels, uu, vv, z);
+        texturedPixel<K, Z, true>(col + i, dep + i, texels, uu, vv, z);
         u += du;
         v += dv;
         z += dz;
