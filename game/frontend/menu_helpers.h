@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct CutObject;
+class CutObject;
 
 namespace menu {
 

@@ -16,7 +16,6 @@ using namespace menu;
 namespace {
 
 constexpr int32_t BIND_BOOST = 4;
-constexpr int32_t BIND_PAUSE = 5;
 constexpr int32_t BIND_SETTINGS = 6;
 // The key page's labels, one per binding in the order they are asked for.
 const char* const KEY_LABELS[KEY_BINDINGS] = {"DEFRIGHT", "DEFLEFT",  "DEFUP",      "DEFDOWN",
