@@ -341,19 +341,25 @@ template <int K, bool Z, bool Dither>
 #endif
 
 #if defined(QUILLON_SPAN_AVX2)
-// Eight pixels from their values in eight lanes. Texels are fetched in
-// pairs from even indices, so no fetch reaches past the texture, and each
-// pixel's own half is shifted down.
-template <int K, bool Z>
-QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
-                                    __m256i z) {
+// The texels of eight lanes' values. Texels are fetched in pairs from even
+// indices, so no fetch reaches past the texture, and each pixel's own half
+// is shifted down.
+template <int K>
+QUILLON_AVX2 inline __m256i texels8Avx2(const uint16_t* texels, __m256i u, __m256i v) {
     const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), _mm256_set1_epi32((1 << (K - 1)) - 1));
     const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), _mm256_set1_epi32(((1 << K) - 1) << (K - 1)));
     const __m256i pair = _mm256_or_si256(pairU, pairV);
     const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(16));
     const __m256i fetched = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), pair, 4);
+    return _mm256_and_si256(_mm256_srlv_epi32(fetched, half), _mm256_set1_epi32(0xFFFF));
+}
+
+// Eight pixels from their values in eight lanes.
+template <int K, bool Z>
+QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
+                                    __m256i z) {
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i texel = _mm256_and_si256(_mm256_srlv_epi32(fetched, half), low16);
+    const __m256i texel = texels8Avx2<K>(texels, u, v);
     const __m256i d = _mm256_srli_epi32(z, 9);
     __m128i* colVec = reinterpret_cast<__m128i*>(col);
     __m128i* depVec = reinterpret_cast<__m128i*>(dep);
@@ -381,13 +387,8 @@ QUILLON_AVX2 inline __m256i ramp8() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5,
 template <int K, bool Z>
 QUILLON_AVX2 inline void group8Avx2Masked(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
                                           __m256i z, __m128i take) {
-    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), _mm256_set1_epi32((1 << (K - 1)) - 1));
-    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), _mm256_set1_epi32(((1 << K) - 1) << (K - 1)));
-    const __m256i pair = _mm256_or_si256(pairU, pairV);
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(16));
-    const __m256i fetched = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), pair, 4);
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i texel = _mm256_and_si256(_mm256_srlv_epi32(fetched, half), low16);
+    const __m256i texel = texels8Avx2<K>(texels, u, v);
     const __m256i d = _mm256_srli_epi32(z, 9);
     __m128i* colVec = reinterpret_cast<__m128i*>(col);
     __m128i* depVec = reinterpret_cast<__m128i*>(dep);
