@@ -245,7 +245,12 @@ void EngineHeap::releaseAll() {
     }
     chunkCount_ = 0;
     for (uintptr_t& slot : chunkIndex_) slot = 0;
-    usage_ = {};
+    // Blocks passed to the system live on: only the pooled part is gone.
+    usage_.bytes -= usage_.pooledBytes;
+    usage_.pooledBytes = 0;
+    usage_.pooledPeak = 0;
+    usage_.largePeak = usage_.largeBytes;
+    usage_.peakBytes = usage_.bytes;
 }
 
 namespace {

@@ -152,8 +152,7 @@ snd::Song* SoundManager::takeWaitingSong(const char16_t* name) {
     if (waitingSong_ && sameName(waitingName_, name)) {
         snd::Song* taken = waitingSong_;
         waitingSong_ = nullptr;
-        heapFree(waitingName_);
-        waitingName_ = nullptr;
+        freeWaitingSong();
         return taken;
     }
     return nullptr;

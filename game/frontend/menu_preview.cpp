@@ -78,7 +78,7 @@ private:
 
 void showWalk(MenuScreen& m, TubeSegment* n, int32_t depth);
 void hideWalk(MenuScreen& m, TubeSegment* n, int32_t depth);
-void shadeWalk(MenuScreen& m, TubeSegment* n, int32_t depth);
+void shadeWalk(MenuScreen& m, TubeSegment* n, bool locked, int32_t depth);
 
 void showWalk(MenuScreen& m, TubeSegment* n, int32_t depth) {
     if (depth > WALK_LIMIT) return;
@@ -106,7 +106,7 @@ bool raceLocked() {
     return !raceInRange(g.currentTrack) || profile.raceOpen[g.currentTrack - 1] == 0;
 }
 
-void shadeWalk(MenuScreen& m, TubeSegment* n, int32_t depth) {
+void shadeWalk(MenuScreen& m, TubeSegment* n, bool locked, int32_t depth) {
     if (!n || depth > WALK_LIMIT) return;
     if (n->model) {
         Vec3L d = m.previewCamera;
@@ -118,12 +118,12 @@ void shadeWalk(MenuScreen& m, TubeSegment* n, int32_t depth) {
         if (distance > SHADE_FAR) distance = SHADE_FAR;
         int32_t i = (distance - SHADE_NEAR) / SHADE_STEP;
         if (i > 7) i = 7;
-        if (raceLocked()) i = SHADE_LOCKED;
+        if (locked) i = SHADE_LOCKED;
         n->model->overrideTexture = m.previewMaterials[n == m.previewRoot ? SHADE_FIRST : i];
     }
     if (n->next == m.previewRoot) return;
-    shadeWalk(m, n->next, depth + 1);
-    if (n->branch) shadeWalk(m, n->branch, depth + 1);
+    shadeWalk(m, n->next, locked, depth + 1);
+    if (n->branch) shadeWalk(m, n->branch, locked, depth + 1);
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ void MenuScreen::showPreviewNodes(TubeSegment* node) { showWalk(*this, node, 0);
 
 void MenuScreen::hidePreviewNodes(TubeSegment* node) { hideWalk(*this, node, 0); }
 
-void MenuScreen::shadePreviewNodes(TubeSegment* node) { shadeWalk(*this, node, 0); }
+void MenuScreen::shadePreviewNodes(TubeSegment* node) { shadeWalk(*this, node, raceLocked(), 0); }
 
 void MenuScreen::freeTrackPreview() {
     for (int32_t i = 0; i < previewPieceCount; ++i) {

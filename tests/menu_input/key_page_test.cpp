@@ -112,9 +112,8 @@ TEST_F(KeyPage, NewKeysSteerTheRaceAndStayInTheSave) {
     race->update();
     EXPECT_EQ(ship->controlFlags & 3, 0);
 
-    // The save holds them, one four-byte number each, and a new start
-    // reads them back.
-    gameManager.saveGame();
+    // Leaving the options saved them: the save holds them, one four-byte
+    // number each, and a new start reads them back.
     std::string bound;
     for (uint32_t k : NEW_KEYS) bound += std::string{static_cast<char>(k), 0, 0, 0};
     EXPECT_NE(saveFile().find(bound), std::string::npos);

@@ -44,7 +44,7 @@ TEST_F(MainPage, FirstTapSelectsAndASecondOneGoes) {
         ticks(10);
         EXPECT_TRUE(m->isFile(c.file));
         // Back again; the page comes back on the item just used.
-        m->startScript("ONBUTTONBACK");
+        press(VK_ARROW_LEFT);
         ticks(40);
         ASSERT_TRUE(m->isFile("menu\\main.cut"));
         ASSERT_EQ(m->pageStarted, 1);

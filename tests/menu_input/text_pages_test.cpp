@@ -15,12 +15,11 @@ protected:
         MenuInput::SetUp();
         toMainPage();
     }
-    // The main page has no entries for these pages yet: the page's event
-    // and file, as an entry's section sends and loads them.
-    void open(const char* event, const char* file) {
-        copyCutName(m->pendingEvent, event);
-        m->update();
-        m->loadFileNarrow(file);
+    // The main page's entry: the first tap selects it, the second goes.
+    void open(const char* button, const char* file) {
+        tapObject(button);
+        ticks(5);
+        tapObject(button);
         ticks(20);
         ASSERT_TRUE(m->isFile(file));
         ASSERT_EQ(m->pageStarted, 1);
@@ -44,7 +43,7 @@ protected:
 };
 
 TEST_F(TextPages, BestTimesTurnByTapsAndKeys) {
-    open("RESULTS", "menu\\results.cut");
+    open("BUTTON4", "menu\\results.cut");
     EXPECT_EQ(m->textPage, 1);
     EXPECT_STREQ(focused(), "");  // Back and Next take no focus
     // A tap anywhere above the buttons turns the page; between the buttons
@@ -66,14 +65,14 @@ TEST_F(TextPages, BestTimesTurnByTapsAndKeys) {
 }
 
 TEST_F(TextPages, BestTimesBackButtonLeaves) {
-    open("RESULTS", "menu\\results.cut");
+    open("BUTTON4", "menu\\results.cut");
     penTap(55, 300);
     ticks(20);
     EXPECT_TRUE(m->isFile("menu\\main.cut"));
 }
 
 TEST_F(TextPages, HelpTopicsAndTheirPages) {
-    open("HELP", "menu\\help.cut");
+    open("BUTTON5", "menu\\help.cut");
     EXPECT_STREQ(focused(), "BUTTON1");
     // Down walks the topics with the focus; Action opens the focused one.
     press(VK_ARROW_DOWN);

@@ -40,11 +40,13 @@ TEST_F(RandomPlay, SeededWalksLeaveEveryPlaceTheyReach) {
     // Walk after walk until between them they have been everywhere that
     // matters (or the walks run out): the pilot slots, the main page, the
     // race and ship lists, and a race that was paused or had its options open.
-    const char* const wanted[] = {"Menu/page0", "Menu/page1", "Menu/page2", "Menu/page3", "Race/waiting", "Race"};
+    const char* const wanted[] = {"Menu/page0", "Menu/page1", "Menu/page2", "Menu/page3", "Race/waiting"};
     std::set<std::string> reached;
-    const auto seen = [&](const char* prefix) {
+    // A place or one of its own sub-places ("Menu/page1" is not "Menu/page10").
+    const auto seen = [&](const char* place) {
+        const std::string whole = place, below = whole + "/";
         for (const std::string& p : reached)
-            if (p.rfind(prefix, 0) == 0) return true;
+            if (p == whole || p.rfind(below, 0) == 0) return true;
         return false;
     };
     const auto everywhere = [&] {
