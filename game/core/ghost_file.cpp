@@ -6,6 +6,7 @@
 #include "engine/foundation/file_system.h"
 #include "engine/foundation/strings.h"
 #include "game/core/game_manager.h"
+#include "platform/os.h"
 
 bool ghostFileName(char* out, int32_t size) {
     const int32_t race = gameManager.currentTrack;
@@ -34,8 +35,9 @@ std::string ghostFilePath() {
     return makeProgramPath(wide);
 }
 
-bool ghostFileExists() {
-    const std::string path = ghostFilePath();
+bool ghostFileExists() { return ghostFileExists(ghostFilePath()); }
+
+bool ghostFileExists(const std::string& path) {
     if (path.empty()) return false;
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) return false;
@@ -45,5 +47,5 @@ bool ghostFileExists() {
 
 void deleteGhostFile() {
     const std::string path = ghostFilePath();
-    if (!path.empty()) std::remove(path.c_str());
+    if (!path.empty()) plat::deleteFile(path);
 }

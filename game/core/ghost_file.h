@@ -14,5 +14,7 @@ bool ghostFileName(char* out, int32_t size);
 std::string ghostFilePath();
 // True when the recording opens for reading.
 bool ghostFileExists();
+// The same for a path ghostFilePath already gave.
+bool ghostFileExists(const std::string& path);
 // Deletes the recording; a missing one changes nothing.
 void deleteGhostFile();

@@ -387,7 +387,7 @@ bool RaceScreen::ghostFileName(char* out, int32_t size) const { return ::ghostFi
 int32_t RaceScreen::addGhostOrRival() {
     GameManager& gm = gameManager;
     const std::string path = ghostFilePath();
-    const bool found = ghostFileExists();
+    const bool found = ghostFileExists(path);
     Ship* player = racers[0];
     if (found && racerCount < MAX_RACERS) {
         Ship* ghost = new Ship;
