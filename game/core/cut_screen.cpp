@@ -82,6 +82,7 @@ void CutScreen::loadFile(const char16_t* name) {
         const char16_t* picture = key.getWideString(nullptr, 2);
         if (picture && picture[0]) preloadSpriteDefinition(picture);
     });
+    fileLoaded();
 }
 
 void CutScreen::loadFileNarrow(const char* name) {

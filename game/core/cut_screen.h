@@ -55,7 +55,8 @@ public:
     int32_t onKey(int32_t kind, int32_t engineKey, int32_t virtualKey) override;
 
     // Replaces the whole script state by the file (null: "test.cut"); a
-    // missing file gives an empty script whose "MAIN" does nothing.
+    // missing file gives an empty script whose "MAIN" does nothing. Every
+    // load ends with fileLoaded, also one of the file already playing.
     void loadFile(const char16_t* name);
     void loadFileNarrow(const char* name);
     int32_t isFile(const char* name) const;
@@ -110,6 +111,12 @@ public:
     int32_t focus = -1;
     int32_t penDownFocus = -1;
     int32_t running = 0;
+
+protected:
+    // Called at the end of every loadFile, whoever asked for it (a script's
+    // FILE line, a mouse target, the subclass): the view was emptied, so a
+    // subclass drops the pointers it kept to sprites of the old page.
+    virtual void fileLoaded() {}
 
 private:
     enum class Flow { Next, Removed, EndUpdate };

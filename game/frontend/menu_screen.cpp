@@ -236,7 +236,7 @@ void MenuScreen::fadeMusic(uint32_t stepMs) {
 
 // --- One tick
 
-void MenuScreen::forgetPageSprites() {
+void MenuScreen::fileLoaded() {
     forgetBestTimes();
     descriptionSprite = nullptr;
     cursorSprite = nullptr;
@@ -260,14 +260,7 @@ void MenuScreen::update() {
         repeatDelay = MENU_REPEAT_FIRST;
     }
     if (!running) pageStarted = 0;
-    char fileBefore[CUT_NAME_MAX];
-    copyCutName(fileBefore, fileName);
-    const CutObject* firstBefore = objects.length ? objectAtIndex(0) : nullptr;
     CutScreen::update();
-    // A script that loaded another page cleared the view with the sprites
-    // the menu still points at.
-    const CutObject* firstAfter = objects.length ? objectAtIndex(0) : nullptr;
-    if (std::strcmp(fileBefore, fileName) != 0 || firstBefore != firstAfter) forgetPageSprites();
     if (redefineHighlight) {
         const uint32_t a = redefineHighlight->alpha;
         redefineHighlight->setAlpha(a == 0 ? 32 : a - 1);

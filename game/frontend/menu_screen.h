@@ -340,9 +340,8 @@ private:
     void showShipRow(int32_t k);
     void showTrackRow(int32_t k);
     void loadPageFile();
-    // Drops the pointers to sprites of the script view after a page load
-    // cleared it.
-    void forgetPageSprites();
+    // A page load cleared the script view: the pointers to its sprites go.
+    void fileLoaded() override;
     // A press 41 pixels into the object's sprite and 1 below its top, as
     // the keys make one.
     void pressAt(const CutObject& o);

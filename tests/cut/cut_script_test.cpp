@@ -347,6 +347,60 @@ TEST_F(CutScript, FileCommandEndsTheTickAndTheNewMainRunsNext) {
     EXPECT_EQ(object("Old"), nullptr);
 }
 
+// A screen that notes every page load it is told of, with what it found
+// at that moment.
+class LoadWatcher : public CutScreen {
+public:
+    using CutScreen::CutScreen;
+    struct Seen {
+        std::string file;
+        int32_t sprites;
+        int32_t objects;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    void fileLoaded() override { seen.push_back({fileName, view ? view->spriteCount() : -1, objectCount()}); }
+};
+
+TEST_F(CutScript, EveryLoadIsToldToTheScreenAlsoOfTheFileAlreadyPlaying) {
+    LoadWatcher w(&display, "Watcher");
+    Layer* own = w.addLayer(0, 0, 240, 320, 2);
+    w.view = new SpriteView;
+    own->addObject(w.view, 101);
+    w.font = &font1;
+    folder.put("menu/other.cut", "[MAIN]\n0 = SET, EVENT, \"OTHER\"\n");
+    // The page shows a button, then loads itself again; the button opens
+    // another page.
+    folder.put("menu/self.cut",
+               "[MAIN]\n"
+               "0 = SET, SPRITE, \"t\\button.spr\", \"Go\"\n"
+               "0 = SET, POS, 10, 10\n"
+               "0 = SET, MOUSE, FILE, \"menu\\other.cut\"\n"
+               "3 = START, FILE, \"menu\\self.cut\"\n");
+    w.loadFileNarrow("menu\\self.cut");
+    ASSERT_EQ(w.seen.size(), 1u);
+    EXPECT_EQ(w.seen[0].file, "menu\\self.cut");
+    for (int i = 0; i < 3; ++i) w.update();
+    EXPECT_EQ(w.view->spriteCount(), 1);
+    ASSERT_EQ(w.seen.size(), 1u);
+    w.update();
+    // The same file again: told as well, with the old page's sprites gone
+    // and the new page's first section started.
+    ASSERT_EQ(w.seen.size(), 2u);
+    EXPECT_EQ(w.seen[1].file, "menu\\self.cut");
+    EXPECT_EQ(w.seen[1].sprites, 0);
+    EXPECT_EQ(w.seen[1].objects, 1);
+    w.update();
+    ASSERT_EQ(w.seen.size(), 2u);
+    // A mouse target's file.
+    EXPECT_EQ(w.openFileAt(20, 20), 1);
+    ASSERT_EQ(w.seen.size(), 3u);
+    EXPECT_EQ(w.seen[2].file, "menu\\other.cut");
+    w.clearScript();
+    EXPECT_EQ(w.seen.size(), 3u);  // emptying is no load
+}
+
 TEST_F(CutScript, AMissingFileGivesAnEmptyScriptThatRuns) {
     screen->loadFileNarrow("menu/none.cut");
     EXPECT_EQ(screen->running, 1);
