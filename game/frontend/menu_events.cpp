@@ -318,6 +318,9 @@ void MenuScreen::onStarted() {
     GameManager& g = gameManager;
     const CareerProfile& profile = g.activeCareer();
     const bool career = g.gameKind == GAME_CAREER;
+    // The page load forgot the old page's line; one made by a tap while
+    // this page flew in goes now, or it would stay behind the page's own.
+    if (descriptionSprite && view) view->removeSprite(descriptionSprite);
     descriptionSprite = nullptr;
     heldKey = -1;
     pageStarted = 1;

@@ -2,6 +2,7 @@
 // selected button goes there; the page comes back on the item last used;
 // the pause key presses what is focused; the pilot's name at the foot of
 // the page leads back to the pilot slots.
+#include "engine/gfx2d/sprite_view.h"
 #include "tests/menu_input/menu_input_fixture.h"
 
 using namespace menutest;
@@ -49,6 +50,39 @@ TEST_F(MainPage, FirstTapSelectsAndASecondOneGoes) {
         ASSERT_TRUE(m->isFile("menu\\main.cut"));
         ASSERT_EQ(m->pageStarted, 1);
         EXPECT_STREQ(focused(), c.button);
+    }
+}
+
+// A tap while the page still flies in picks an item and shows its line;
+// once the page has started, one line shows, whatever is tapped next.
+class MainPageArrival : public MenuInput {
+protected:
+    int32_t descriptionLines() const {
+        const Sprite* line = m->descriptionSprite;
+        if (!line) return 0;
+        int32_t n = 0;
+        for (int32_t i = 0; i < m->view->spriteCount(); ++i) {
+            const Sprite* s = m->view->spriteAt(i);
+            n += s->x == line->x && s->y == line->y && s->z == line->z;
+        }
+        return n;
+    }
+};
+
+TEST_F(MainPageArrival, ATapBeforeThePageStartedLeavesOneDescription) {
+    penTap(START_X, START_Y);
+    ticks(15);
+    ASSERT_TRUE(m->isFile("menu\\main.cut"));
+    tapObject("BUTTON3");
+    ASSERT_NE(m->descriptionSprite, nullptr);
+    ticks(40);
+    EXPECT_EQ(descriptionLines(), 1);
+    for (const char* button : {"BUTTON2", "BUTTON4"}) {
+        tapObject(button);
+        ticks(30);
+        ASSERT_TRUE(m->isFile("menu\\main.cut"));
+        EXPECT_STREQ(focused(), button);
+        EXPECT_EQ(descriptionLines(), 1) << button;
     }
 }
 
