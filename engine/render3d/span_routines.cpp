@@ -1,5 +1,6 @@
 #include "engine/render3d/span_routines.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/render3d/fixed_math.h"
@@ -75,10 +76,13 @@ int32_t reciprocalExact(int32_t a) {
 
 // From 128 on every intermediate value of the reciprocal is positive and
 // below 2^31, so cutting to 32 bits changes nothing and is skipped; the
-// span routines call this form inline, once per 8 pixels.
-inline int32_t reciprocalFast(int32_t a) {
-    const int32_t n = __builtin_clz(static_cast<uint32_t>(a)) - 1;
-    const int64_t s = int64_t{3} << n;
+// span routines call this form inline, once per 8 pixels. Its result is
+// below 2^31 too, so the plain spans take it as it is, already widened for
+// the products that follow.
+inline int64_t reciprocalWide(uint32_t a) {
+    // 3 << n, n the leading-zero shift, is 3 << 30 shifted down by the top
+    // bit's number.
+    const int64_t s = 0xC0000000u >> (31 ^ __builtin_clz(a));
     int64_t e = (s * a) >> 16;
     // The first x is s << 5; (t (s << 5)) >> 16 is (t s) >> 11.
     int64_t t = 0x20000 - e;
@@ -90,8 +94,10 @@ inline int32_t reciprocalFast(int32_t a) {
     t = 0x20000 - e;
     x = (t * x) >> 16;
     e = (t * e) >> 16;
-    return static_cast<int32_t>(((0x20000 - e) * x) >> 16);
+    return ((0x20000 - e) * x) >> 16;
 }
+
+inline int32_t reciprocalFast(int32_t a) { return static_cast<int32_t>(reciprocalWide(static_cast<uint32_t>(a))); }
 
 inline int32_t spanReciprocal(int32_t a) { return a >= 128 ? reciprocalFast(a) : reciprocalExact(a); }
 
@@ -189,36 +195,128 @@ template <bool Fast = false>
             static_cast<uint32_t>(m16(static_cast<int32_t>(vw) >> 5, z))};
 }
 
+// w, uw and vw stepping along a span for the exact values. uw and vw are
+// held in the top halves of 64-bit values: stepping them there wraps them
+// as 32-bit values, and one arithmetic shift gives uw >> 5 already widened
+// for the product. On the fast range w also rides in the low half of uw's
+// value: every w the span meets lies in [128, 2^31), so with its step
+// sign-extended the low half never carries into the high one.
+template <bool Fast>
+struct PerspWalk {
+    uint64_t wu, vw;      // (uw << 32) + w, and vw << 32
+    uint32_t w;           // w itself, off the fast range
+    uint64_t dwu, dvw;    // the steps in the same forms
+    uint32_t dw, duw;
+
+    PerspWalk(int32_t w0, int32_t uw0, int32_t vw0, uint32_t dw0, uint32_t duw0, uint32_t dvw0)
+        : wu(high(static_cast<uint32_t>(uw0)) + (Fast ? static_cast<uint32_t>(w0) : 0)),
+          vw(high(static_cast<uint32_t>(vw0))), w(static_cast<uint32_t>(w0)), dwu(stepOf(dw0, duw0)), dvw(high(dvw0)),
+          dw(dw0), duw(duw0) {}
+    static uint64_t high(uint32_t q) { return uint64_t{q} << 32; }
+    static uint64_t stepOf(uint32_t dw, uint32_t duw) {
+        return high(duw) + (Fast ? static_cast<uint64_t>(int64_t{static_cast<int32_t>(dw)}) : 0);
+    }
+
+    // The same walk stepping `times` pixels at a time (its w steps stay in
+    // range when the pixels it lands on do).
+    PerspWalk scaled(uint32_t times) const {
+        PerspWalk s = *this;
+        s.dw = dw * times;
+        s.duw = duw * times;
+        s.dvw = dvw * times;
+        s.dwu = stepOf(s.dw, s.duw);
+        return s;
+    }
+    void step(const PerspWalk& by) {
+        wu += by.dwu;
+        vw += by.dvw;
+        if (!Fast) w += by.dw;
+    }
+    [[gnu::always_inline]] PerspPoint point() const {
+        const int64_t z = Fast ? reciprocalWide(static_cast<uint32_t>(wu)) : spanReciprocal(static_cast<int32_t>(w));
+        return {static_cast<uint32_t>(z), static_cast<uint32_t>((static_cast<int64_t>(wu) >> 37) * z >> 16),
+                static_cast<uint32_t>((static_cast<int64_t>(vw) >> 37) * z >> 16)};
+    }
+};
+
+// A constant the compiler may not look into: a multiply by 1 + 2^k stays
+// one multiply instead of becoming a copy, a shift and an add.
+inline uint64_t opaque(uint64_t q) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(q));
+#endif
+    return q;
+}
+
+template <int K>
+struct UvPair {
+    static constexpr uint64_t side = (1u << K) - 1;
+    static constexpr uint64_t mask = (side << 16) | (side << 52);
+    static constexpr uint64_t gather = 1 + (uint64_t{1} << (36 - K));
+    static uint64_t of(uint32_t u, uint32_t v) { return uint64_t{u} | (uint64_t{v} << 36); }
+    static uint32_t index(uint64_t uv, uint64_t g) { return static_cast<uint32_t>(((uv & mask) * g) >> (52 - K)); }
+};
+
+// The depth cells of two neighbouring pixels from one 64-bit value: z of
+// the first in the low half, z of the second from bit 34 (bits 32 and 33
+// take the carries of the at most 3 steps of a block). z >> 9 keeps bits 9
+// to 24, so the multiply moves the first's (bits 9 to 24) right below the
+// second's (43 to 58) and both cells come out as one 32-bit word, the
+// first in the low half.
+struct DepthPair {
+    static constexpr uint64_t mask = (uint64_t{0xFFFF} << 9) | (uint64_t{0xFFFF} << 43);
+    static uint64_t of(uint32_t z0, uint32_t z1) { return uint64_t{z0} | (uint64_t{z1} << 34); }
+    static constexpr uint64_t gather = 0x40001;
+    static uint32_t cells(uint64_t zz, uint64_t g) { return static_cast<uint32_t>(((zz & mask) * g) >> 27); }
+};
+
+inline void storeCellPair(uint16_t* to, uint32_t cells) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, &cells, sizeof cells);
+    } else {
+        to[0] = static_cast<uint16_t>(cells);
+        to[1] = static_cast<uint16_t>(cells >> 16);
+    }
+}
+
 // Eight pixels of a block from the exact values at its start and the
 // per-pixel steps, unrolled so that each pixel is only its texel and depth;
 // even pixel numbers get the dither offset `first`, odd ones `second`.
-// v runs shifted left by K, so that both texel coordinates stand in bits
-// 16 and up and one shift after the masks gives the texel's index; the
-// bits shifted out lie above every bit the index reads.
+// Without the depth test the cells are written in pairs (the block starts
+// on an even column).
 template <int K, bool Z, bool Dither>
 [[gnu::always_inline]] inline void block8Plain(uint16_t* col, uint16_t* dep, const uint16_t* texels, PerspPoint at,
                                                uint32_t su, uint32_t sv, uint32_t sz, uint32_t first, uint32_t second) {
-    constexpr uint32_t maskU = ((1u << K) - 1) << 16;
-    constexpr uint32_t maskV = ((1u << K) - 1) << (16 + K);
-    uint32_t u = at.u, v = at.v << K, z = at.z;
-    const uint32_t svK = sv << K;
+    using Uv = UvPair<K>;
+    uint64_t uv = Uv::of(at.u, at.v);
+    const uint64_t suv = Uv::of(su, sv);
+    const uint64_t offEven = Dither ? Uv::of(first, first) : 0, offOdd = Dither ? Uv::of(second, second) : 0;
+    const uint64_t gather = opaque(Uv::gather);
+    if constexpr (Z) {
+        uint32_t z = at.z;
 #pragma GCC unroll 8
-    for (int32_t j = 0; j < 8; ++j) {
-        const uint32_t o = Dither ? ((j & 1) ? second : first) : 0;
-        const uint32_t index = (((u + o) & maskU) | ((v + (o << K)) & maskV)) >> 16;
-        const uint32_t d = z >> 9;
-        if (Z) {
+        for (int32_t j = 0; j < 8; ++j) {
+            const uint32_t d = z >> 9;
             if (d < dep[j]) {
                 dep[j] = static_cast<uint16_t>(d);
-                col[j] = texels[index];
+                col[j] = texels[Uv::index(uv + ((j & 1) ? offOdd : offEven), gather)];
             }
-        } else {
-            dep[j] = static_cast<uint16_t>(d);
-            col[j] = texels[index];
+            uv += suv;
+            z += sz;
         }
-        u += su;
-        v += svK;
-        z += sz;
+    } else {
+        uint64_t zz = DepthPair::of(at.z, at.z + sz);
+        const uint64_t szz = DepthPair::of(2 * sz, 2 * sz);
+        const uint64_t cellGather = opaque(DepthPair::gather);
+#pragma GCC unroll 4
+        for (int32_t j = 0; j < 8; j += 2) {
+            col[j] = texels[Uv::index(uv + offEven, gather)];
+            uv += suv;
+            col[j + 1] = texels[Uv::index(uv + offOdd, gather)];
+            uv += suv;
+            storeCellPair(dep + j, DepthPair::cells(zz, cellGather));
+            zz += szz;
+        }
     }
 }
 
@@ -686,33 +784,28 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     const uint16_t* texels = texture->texels;
     uint16_t* col = colourRow + column;
     uint16_t* dep = depthRow + column;
-    const uint32_t dw = spanStep(w0, w1, r), duw = spanStep(uw0, uw1, r), dvw = spanStep(vw0, vw1, r);
-    uint32_t w = static_cast<uint32_t>(w0), uw = static_cast<uint32_t>(uw0), vw = static_cast<uint32_t>(vw0);
+    PerspWalk<Fast> walk(w0, uw0, vw0, spanStep(w0, w1, r), spanStep(uw0, uw1, r), spanStep(vw0, vw1, r));
     int32_t n = width;
     // The odd-first-pixel rule goes by column: the buffers are 4-byte
     // aligned with an even pitch, so an odd column is an odd address.
     if (column & 1) {
-        const PerspPoint p = perspPoint<Fast>(w, uw, vw);
+        const PerspPoint p = walk.point();
         texturedPixel<K, Z, true>(col, dep, texels, p.u + first, p.v + first, p.z);
         if (--n == 0) return;
         ++col;
         ++dep;
-        w += dw;
-        uw += duw;
-        vw += dvw;
+        walk.step(walk);
         // Pixel number parity decides the dither offset, so what follows
         // an odd first pixel takes the offsets the other way round.
         const uint32_t t = first;
         first = second;
         second = t;
     }
-    PerspPoint cur = perspPoint<Fast>(w, uw, vw);
-    const uint32_t dw8 = 8 * dw, duw8 = 8 * duw, dvw8 = 8 * dvw;
+    PerspPoint cur = walk.point();
+    const PerspWalk<Fast> eight = walk.scaled(8);
     for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
-        w += dw8;
-        uw += duw8;
-        vw += dvw8;
-        const PerspPoint ahead = perspPoint<Fast>(w, uw, vw);
+        walk.step(eight);
+        const PerspPoint ahead = walk.point();
 #if defined(QUILLON_SPAN_SSE2)
         if constexpr (Vector) {
             block8Sse2<K, Z, Dither>(col, dep, texels, cur, ahead, first, second);
@@ -734,10 +827,8 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     if (rest == 0) return;
     texturedPixel<K, Z, true>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
     for (int32_t j = 1; j < rest; ++j) {
-        w += dw;
-        uw += duw;
-        vw += dvw;
-        const PerspPoint p = perspPoint<Fast>(w, uw, vw);
+        walk.step(walk);
+        const PerspPoint p = walk.point();
         const uint32_t o = (j & 1) ? second : first;
         texturedPixel<K, Z, true>(col + j, dep + j, texels, p.u + o, p.v + o, p.z);
     }
