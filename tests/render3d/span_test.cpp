@@ -301,6 +301,40 @@ TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
     });
 }
 
+// The plain perspective blocks step two values in one 64-bit add and write
+// depth cells in pairs from an even column on, so every start column of
+// each alignment meets every width, on both row parities, with ends from
+// the depths a view meets, from anywhere in the 32-bit range and at the
+// reciprocal's edges.
+TEST_F(SpanTest, PlainPerspectiveSpansMatchAtEveryWidthAndColumn) {
+    ASSERT_EQ(setSpanVectorLevel(SPAN_VECTOR_PLAIN), SPAN_VECTOR_PLAIN);
+    static const int32_t edgeW[] = {1, 127, 128, 129, 0x7FFFFF00, 0x7FFFFFFF, 0x40000000, 0x3FFFFFFF, 0x200000};
+    Rng rng(2718);
+    for (const SpanEntry& entry : spanRoutineTable) {
+        if (entry.kind != SPAN_PERSP) continue;
+        const Kind kind = kindOf(entry.name);
+        TestTexture texture(sideLog2(entry.name));
+        for (int32_t width = 1; width <= 240; ++width) {
+            for (int32_t startColumn = 0; startColumn < 16 && startColumn + width <= 256; ++startColumn) {
+                int32_t a[6];
+                switch (range(rng, 0, 3)) {
+                    case 0:
+                        for (int32_t& q : a) q = range(rng, INT32_MIN, INT32_MAX);
+                        break;
+                    case 1:
+                        randomEnds(kind, rng, a);
+                        for (int end = 0; end < 2; ++end) a[end * 3] = edgeW[range(rng, 0, 8)];
+                        break;
+                    default:
+                        randomEnds(kind, rng, a);
+                        break;
+                }
+                ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(range(rng, 0, 1)), a, rng));
+            }
+        }
+    }
+}
+
 // The affine and tint routines run their vector blocks from the first
 // pixel on, so every width meets its own split into blocks and a tail, and
 // every start column its own dither parity and place in the row. One test
