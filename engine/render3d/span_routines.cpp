@@ -480,28 +480,39 @@ QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t
 
 QUILLON_AVX2 inline __m256i ramp8() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 
-// As group8Avx2, but only the pixels of the lanes set in `take` (16-bit
-// lanes) may change; the others are read and written back as they are.
+// The 16-bit lanes from `from` to `to` - 1 of eight: -1, the others 0.
+QUILLON_AVX2 inline __m128i lanesBetween(int32_t from, int32_t to) {
+    alignas(16) static const int16_t edges[24] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                  0, 0, 0, 0, 0, 0, 0, 0};
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edges + 8 - from)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(edges + 16 - to)));
+}
+
+// As group8Avx2 for a span of fewer than eight pixels: only the lanes set
+// in `take` may change. col and dep are 4-byte aligned; the 32-bit words
+// that hold no pixel of the span are neither read nor written, so nothing
+// past the row's ends is touched.
 template <int K, bool Z>
-QUILLON_AVX2 inline void group8Avx2Masked(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
+QUILLON_AVX2 inline void group8Avx2Within(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
                                           __m256i z, __m128i take) {
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m128i words = _mm_or_si128(take, _mm_slli_epi32(take, 16));
+    int* colWords = reinterpret_cast<int*>(col);
+    int* depWords = reinterpret_cast<int*>(dep);
+    const __m128i cells = _mm_maskload_epi32(depWords, words);
+    const __m128i old = _mm_maskload_epi32(colWords, words);
     const __m256i texel = texels8Avx2<K>(texels, u, v);
     const __m256i d = _mm256_srli_epi32(z, 9);
-    __m128i* colVec = reinterpret_cast<__m128i*>(col);
-    __m128i* depVec = reinterpret_cast<__m128i*>(dep);
-    const __m128i cells = _mm_loadu_si128(depVec);
-    const __m128i old = _mm_loadu_si128(colVec);
     if (Z) {
         const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, d), 0xD8);
         const __m128i nearest = _mm_min_epu16(cells, _mm256_extracti128_si256(both, 1));
         const __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(nearest, cells), _mm_andnot_si128(take, _mm_set1_epi16(-1)));
-        _mm_storeu_si128(depVec, _mm_blendv_epi8(cells, nearest, take));
-        _mm_storeu_si128(colVec, _mm_blendv_epi8(_mm256_castsi256_si128(both), old, keep));
+        _mm_maskstore_epi32(depWords, words, _mm_blendv_epi8(cells, nearest, take));
+        _mm_maskstore_epi32(colWords, words, _mm_blendv_epi8(_mm256_castsi256_si128(both), old, keep));
     } else {
         const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, _mm256_and_si256(d, low16)), 0xD8);
-        _mm_storeu_si128(colVec, _mm_blendv_epi8(old, _mm256_castsi256_si128(both), take));
-        _mm_storeu_si128(depVec, _mm_blendv_epi8(cells, _mm256_extracti128_si256(both, 1), take));
+        _mm_maskstore_epi32(colWords, words, _mm_blendv_epi8(old, _mm256_castsi256_si128(both), take));
+        _mm_maskstore_epi32(depWords, words, _mm_blendv_epi8(cells, _mm256_extracti128_si256(both, 1), take));
     }
 }
 
@@ -542,101 +553,126 @@ QUILLON_AVX2 void linearRunAvx2(uint16_t* col, uint16_t* dep, const uint16_t* te
     linearTail<K, Z, Dither>(col, dep, texels, i, n, u, du, v, dv, z, dz, first, second);
 }
 
-// Exact perspective values of four points.
-struct Exact4 {
-    __m128i z, u, v;
+// Exact perspective values of eight points.
+struct Exact8 {
+    __m256i z, u, v;
 };
 
-// The entries of four points whose w is below 128 (or not positive),
+// The lanes set in `lanes` (points whose w is below 128 or not positive),
 // redone one by one with the truncating steps.
-[[gnu::noinline]] void redoSmallLanes(uint32_t* z, uint32_t* u, uint32_t* v, __m128i w, __m128i uw, __m128i vw,
-                                      int lanes) {
-    alignas(16) uint32_t ws[4], uws[4], vws[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
-    _mm_store_si128(reinterpret_cast<__m128i*>(uws), uw);
-    _mm_store_si128(reinterpret_cast<__m128i*>(vws), vw);
-    for (int lane = 0; lane < 4; ++lane) {
+[[gnu::noinline]] QUILLON_AVX2 void redoSmallLanes(Exact8& e, __m256i w, __m256i uw, __m256i vw, int lanes) {
+    alignas(32) uint32_t ws[8], uws[8], vws[8], z[8], u[8], v[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ws), w);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(uws), uw);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(vws), vw);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(z), e.z);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(u), e.u);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v), e.v);
+    for (int lane = 0; lane < 8; ++lane) {
         if (!(lanes & (1 << lane))) continue;
         const PerspPoint p = perspPoint(ws[lane], uws[lane], vws[lane]);
         z[lane] = p.z;
         u[lane] = p.u;
         v[lane] = p.v;
     }
+    e = {_mm256_load_si256(reinterpret_cast<const __m256i*>(z)), _mm256_load_si256(reinterpret_cast<const __m256i*>(u)),
+         _mm256_load_si256(reinterpret_cast<const __m256i*>(v))};
 }
 
-// The reciprocal's steps in four 64-bit lanes, as reciprocalFast takes
-// them, which holds for w from 128 on.
-[[gnu::always_inline]] QUILLON_AVX2 inline Exact4 exact4(__m128i w, __m128i uw, __m128i vw) {
-    const __m256i a = _mm256_cvtepu32_epi64(w);
-    // As a double, w carries 1023 plus the place of its highest bit in its
-    // exponent field, which gives the shift to bit 30 without a loop.
-    const __m256i top = _mm256_srli_epi64(_mm256_castpd_si256(_mm256_cvtepi32_pd(w)), 52);
-    const __m256i s = _mm256_sllv_epi64(_mm256_set1_epi64x(3), _mm256_sub_epi64(_mm256_set1_epi64x(1023 + 30), top));
+// The reciprocal's steps for eight points, as reciprocalFast takes them,
+// which holds for w from 128 on. The products are 64-bit, so the even
+// lanes are worked in the low halves of 64-bit lanes where they stand and
+// the odd lanes moved down into them.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact8 exact8(__m256i w, __m256i uw, __m256i vw) {
+    // The shift that brings w's top bit to bit 30, from the exponent of w
+    // as a float: w AND NOT (w >> 1) keeps w's top bit and has no two
+    // neighbouring bits set, so its rounding never reaches the next power
+    // of two.
+    const __m256i single = _mm256_andnot_si256(_mm256_srli_epi32(w, 1), w);
+    const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(single)), 23);
+    const __m256i s = _mm256_sllv_epi32(_mm256_set1_epi32(3), _mm256_sub_epi32(_mm256_set1_epi32(127 + 30), exponent));
     const __m256i two = _mm256_set1_epi64x(0x20000);
-    __m256i e = _mm256_srli_epi64(_mm256_mul_epu32(s, a), 16);
+    const __m256i sOdd = _mm256_srli_epi64(s, 32);
+    __m256i eEven = _mm256_srli_epi64(_mm256_mul_epu32(s, w), 16);
+    __m256i eOdd = _mm256_srli_epi64(_mm256_mul_epu32(sOdd, _mm256_srli_epi64(w, 32)), 16);
     // The first x is s << 5; (t (s << 5)) >> 16 is (t s) >> 11.
-    __m256i t = _mm256_sub_epi64(two, e);
-    __m256i x = _mm256_srli_epi64(_mm256_mul_epu32(t, s), 11);
-    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
-    t = _mm256_sub_epi64(two, e);
-    x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
-    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
-    t = _mm256_sub_epi64(two, e);
-    x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
-    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
-    const __m256i z = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_sub_epi64(two, e), x), 16);
-    // Only the low 32 bits of each (uw >> 5) z' >> 16 are kept, so a
-    // logical shift of the signed product does.
-    const __m256i u = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(uw, 5)), z), 16);
-    const __m256i v = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vw, 5)), z), 16);
-    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    return {_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(z, low)),
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(u, low)),
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low))};
+    __m256i tEven = _mm256_sub_epi64(two, eEven), tOdd = _mm256_sub_epi64(two, eOdd);
+    __m256i xEven = _mm256_srli_epi64(_mm256_mul_epu32(tEven, s), 11);
+    __m256i xOdd = _mm256_srli_epi64(_mm256_mul_epu32(tOdd, sOdd), 11);
+    for (int step = 0; step < 2; ++step) {
+        eEven = _mm256_srli_epi64(_mm256_mul_epu32(tEven, eEven), 16);
+        eOdd = _mm256_srli_epi64(_mm256_mul_epu32(tOdd, eOdd), 16);
+        tEven = _mm256_sub_epi64(two, eEven);
+        tOdd = _mm256_sub_epi64(two, eOdd);
+        xEven = _mm256_srli_epi64(_mm256_mul_epu32(tEven, xEven), 16);
+        xOdd = _mm256_srli_epi64(_mm256_mul_epu32(tOdd, xOdd), 16);
+    }
+    eEven = _mm256_srli_epi64(_mm256_mul_epu32(tEven, eEven), 16);
+    eOdd = _mm256_srli_epi64(_mm256_mul_epu32(tOdd, eOdd), 16);
+    const __m256i zEven = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_sub_epi64(two, eEven), xEven), 16);
+    const __m256i zOdd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_sub_epi64(two, eOdd), xOdd), 16);
+    // Only the low 32 bits of each (uw >> 5) z' >> 16 are kept: bits 16 to
+    // 47 of the signed product.
+    const __m256i uws = _mm256_srai_epi32(uw, 5), vws = _mm256_srai_epi32(vw, 5);
+    const __m256i uEven = _mm256_srli_epi64(_mm256_mul_epi32(uws, zEven), 16);
+    const __m256i uOdd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(uws, 32), zOdd), 16);
+    const __m256i vEven = _mm256_srli_epi64(_mm256_mul_epi32(vws, zEven), 16);
+    const __m256i vOdd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(vws, 32), zOdd), 16);
+    return {_mm256_blend_epi32(zEven, _mm256_slli_epi64(zOdd, 32), 0xAA), _mm256_blend_epi32(uEven, uOdd, 0xAA),
+            _mm256_blend_epi32(vEven, vOdd, 0xAA)};
 }
 
-inline void store4(uint32_t* to, __m128i q) { _mm_store_si128(reinterpret_cast<__m128i*>(to), q); }
+// One perspective span's line of w, uw and vw, and where its exact values
+// stand: point k is pixel k + 7 clamp(k - odd, 0, B) for B blocks, so
+// with an odd first pixel point 0 is that pixel, points odd to odd + B
+// are the block ends and those after them the pixels after the last block.
+struct SpanLine {
+    __m256i w, uw, vw, dw, duw, dvw, odd, blocks;
 
-// q + k dq in each lane.
-QUILLON_AVX2 inline __m128i line4(uint32_t q, __m128i dq, __m128i k) {
-    return _mm_add_epi32(_mm_set1_epi32(static_cast<int>(q)), _mm_mullo_epi32(k, dq));
-}
+    // The exact values of the eight points k to k + 7 (`points`).
+    [[gnu::always_inline]] QUILLON_AVX2 Exact8 exactAt(__m256i points) const {
+        const __m256i c = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(points, odd), _mm256_setzero_si256()), blocks);
+        return exactAtPixels(_mm256_add_epi32(points, _mm256_sub_epi32(_mm256_slli_epi32(c, 3), c)));
+    }
 
-// (q[j + 1] - q[j]) >> 3 for eight entries j.
-QUILLON_AVX2 inline __m256i blockSteps8(const uint32_t* q) {
-    return _mm256_srai_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))), 3);
-}
-
-// w, uw and vw at four neighbouring points k to k + 3 of a perspective
-// span (see perspSpanAvx2), as if every point lay 8 pixels after the one
-// before.
-struct PointLanes {
-    __m128i k, w, uw, vw;
+    // The exact values at eight pixels.
+    [[gnu::always_inline]] QUILLON_AVX2 Exact8 exactAtPixels(__m256i pixels) const {
+        const __m256i wl = _mm256_add_epi32(w, _mm256_mullo_epi32(pixels, dw));
+        const __m256i uwl = _mm256_add_epi32(uw, _mm256_mullo_epi32(pixels, duw));
+        const __m256i vwl = _mm256_add_epi32(vw, _mm256_mullo_epi32(pixels, dvw));
+        Exact8 e = exact8(wl, uwl, vwl);
+        const int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(128), wl)));
+        if (small != 0) [[unlikely]] redoSmallLanes(e, wl, uwl, vwl, small);
+        return e;
+    }
 };
 
-// The w, uw and vw of four points. Only the points before the first block
-// and after the last block end lie closer together than 8 pixels; their
-// lanes are moved back onto the pixels they stand for, by 7 pixel steps
-// (`steps`) per point.
-[[gnu::always_inline]] QUILLON_AVX2 inline PointLanes pointsAt(const PointLanes& p, bool edge, int32_t blocks,
-                                                               const PointLanes& steps) {
-    if (!edge) return p;
-    const __m128i none = _mm_setzero_si128();
-    const __m128i beyond = _mm_max_epi32(_mm_sub_epi32(p.k, _mm_set1_epi32(blocks)), none);
-    const __m128i before = _mm_max_epi32(_mm_sub_epi32(none, p.k), none);
-    const __m128i points = _mm_sub_epi32(beyond, before);
-    const __m128i shift = _mm_sub_epi32(_mm_slli_epi32(points, 3), points);
-    return {p.k, _mm_sub_epi32(p.w, _mm_mullo_epi32(shift, steps.w)), _mm_sub_epi32(p.uw, _mm_mullo_epi32(shift, steps.uw)),
-            _mm_sub_epi32(p.vw, _mm_mullo_epi32(shift, steps.vw))};
+// Lanes 1 to 7 of a, then lane 0 of b.
+QUILLON_AVX2 inline __m256i nextLanes(__m256i a, __m256i b) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, 4);
 }
 
-// A whole perspective span. Every exact value it needs lies on the one
-// line of w, uw and vw, so they are all computed four at a time up front:
-// point k is pixel odd + 8 min(k, B) + max(k - B, 0), for B blocks, from k
-// = 0 (the first block's start) on, and k = -1 is the odd first pixel
-// when there is one. Points 0 to B are the block ends, those after B the
-// pixels after the last block.
+// The per-pixel steps of the blocks that start at each point: (next - this) >> 3.
+QUILLON_AVX2 inline __m256i blockSteps8(__m256i q, __m256i next) {
+    return _mm256_srai_epi32(_mm256_sub_epi32(nextLanes(q, next), q), 3);
+}
+
+// The pixels after the last block as the last `rest` lanes of a group of
+// eight that ends with the span (lane j is then point `points` - 8 + j).
+// Without the depth test the group is drawn before the blocks, whose last
+// one draws over its other lanes; with it, those lanes get a depth that
+// never passes.
+template <int K, bool Z>
+QUILLON_AVX2 inline void tailGroup(uint16_t* end, uint16_t* depEnd, const uint16_t* texels, __m256i u, __m256i v,
+                                   __m256i z, int32_t rest, __m256i offsets) {
+    if (Z) z = _mm256_or_si256(z, _mm256_cmpgt_epi32(_mm256_set1_epi32(8 - rest), ramp8()));
+    group8Avx2<K, Z>(end - 8, depEnd - 8, texels, _mm256_add_epi32(u, offsets), _mm256_add_epi32(v, offsets), z);
+}
+
+// A whole perspective span: all of its exact values are computed eight at
+// a time (see SpanLine), kept in registers when there are at most eight
+// of them and in arrays otherwise, then its blocks and the pixels after
+// them are drawn in groups of eight.
 template <int K, bool Z, bool Dither>
 QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                                 int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
@@ -644,93 +680,112 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
     if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
     const int32_t column = xStart >> 16;
-    const uint32_t dw = spanStep(w0, w1, r), duw = spanStep(uw0, uw1, r), dvw = spanStep(vw0, vw1, r);
     const int32_t odd = column & 1;
     const int32_t after = width - odd;
     const int32_t blocks = after >> 3, rest = after & 7;
-    const int32_t last = after > 0 ? blocks + (rest > 0 ? rest : 1) - 1 : -1;
-    // w runs linearly along the span, so when both its ends lie in [128,
-    // 2^31) so does every pixel's, and no lane needs the truncating steps.
-    // The far end is pixel `width`, one past the last: the last block's
-    // look-ahead lands there.
-    const int64_t wEnd = int64_t{w0} + int64_t{width} * static_cast<int32_t>(dw);
-    const bool check = w0 < 128 || wEnd < 128 || wEnd > INT32_MAX;
-
-    // Point k is entry k + odd: up to 1 + 31 + 7 points, in batches of
-    // four, then eight zero entries for the step pass to read.
-    alignas(16) uint32_t pz[56], pu[56], pv[56], sz[56], su[56], sv[56];
-    const uint32_t uodd = static_cast<uint32_t>(odd);
-    const __m128i k0 = _mm_sub_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(odd));
-    const __m128i k8 = _mm_slli_epi32(k0, 3);
-    const PointLanes steps{{}, _mm_set1_epi32(static_cast<int>(dw)), _mm_set1_epi32(static_cast<int>(duw)),
-                           _mm_set1_epi32(static_cast<int>(dvw))};
-    PointLanes p{k0, line4(static_cast<uint32_t>(w0) + uodd * dw, steps.w, k8),
-                 line4(static_cast<uint32_t>(uw0) + uodd * duw, steps.uw, k8),
-                 line4(static_cast<uint32_t>(vw0) + uodd * dvw, steps.vw, k8)};
-    const __m128i four = _mm_set1_epi32(4);
-    int32_t n = 0;
-    for (int32_t k = -odd;; k += 4, n += 4) {
-        const PointLanes at = pointsAt(p, k < 0 || k + 3 > blocks, blocks, steps);
-        const Exact4 e = exact4(at.w, at.uw, at.vw);
-        store4(pz + n, e.z);
-        store4(pu + n, e.u);
-        store4(pv + n, e.v);
-        if (check) {
-            const int small = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(at.w, _mm_set1_epi32(128))));
-            if (small != 0) [[unlikely]] redoSmallLanes(pz + n, pu + n, pv + n, at.w, at.uw, at.vw, small);
-        }
-        if (k + 4 > last) break;
-        p.k = _mm_add_epi32(p.k, four);
-        p.w = _mm_add_epi32(p.w, _mm_slli_epi32(steps.w, 5));
-        p.uw = _mm_add_epi32(p.uw, _mm_slli_epi32(steps.uw, 5));
-        p.vw = _mm_add_epi32(p.vw, _mm_slli_epi32(steps.vw, 5));
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pz + n + 4), zero);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pu + n + 4), zero);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pv + n + 4), zero);
-    // Each block's per-pixel steps, from its two ends.
-    for (int32_t j = odd; j < blocks + odd; j += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sz + j), blockSteps8(pz + j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(su + j), blockSteps8(pu + j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sv + j), blockSteps8(pv + j));
-    }
-
+    const SpanLine line{_mm256_set1_epi32(w0),
+                        _mm256_set1_epi32(uw0),
+                        _mm256_set1_epi32(vw0),
+                        _mm256_set1_epi32(static_cast<int>(spanStep(w0, w1, r))),
+                        _mm256_set1_epi32(static_cast<int>(spanStep(uw0, uw1, r))),
+                        _mm256_set1_epi32(static_cast<int>(spanStep(vw0, vw1, r))),
+                        _mm256_set1_epi32(odd),
+                        _mm256_set1_epi32(blocks)};
     DitherOffsets off;
     if (Dither) off = ditherOffsets(column);
+    // Lanes of pixel numbers odd + j: after an odd first pixel they start odd.
+    const __m256i offsets = Dither ? (odd ? ditherLanes(off.odd, off.even) : ditherLanes(off.even, off.odd))
+                                   : _mm256_setzero_si256();
+    const __m256i tailOffsets = Dither ? ((width & 1) ? ditherLanes(off.odd, off.even) : ditherLanes(off.even, off.odd))
+                                       : _mm256_setzero_si256();
     const uint16_t* texels = texture->texels;
     uint16_t* col = colourRow + column;
     uint16_t* dep = depthRow + column;
-    if (odd) texturedPixel<K, Z>(col, dep, texels, pu[0] + off.even, pv[0] + off.even, pz[0]);
-    // Pixel numbers after an odd first pixel start odd.
-    const uint32_t even = odd ? off.odd : off.even, oddOffset = odd ? off.even : off.odd;
-    col += odd;
-    dep += odd;
-    const __m256i offsets = Dither ? ditherLanes(even, oddOffset) : _mm256_setzero_si256();
-    const __m256i none = _mm256_setzero_si256();
-    for (int32_t b = odd; b < blocks + odd; ++b, col += 8, dep += 8) {
-        group8Avx2<K, Z>(col, dep, texels, lanes8(pu[b], su[b], offsets), lanes8(pv[b], sv[b], offsets),
-                         lanes8(pz[b], sz[b], none));
-    }
-    const int32_t tail = blocks + odd;
-    if (blocks > 0 && rest > 0) {
-        // The pixels after the last block as the last lanes of eight that
-        // end with the span; the lanes over the block before keep what it
-        // drew.
-        const __m256i turn = _mm256_and_si256(_mm256_add_epi32(ramp8(), _mm256_set1_epi32(rest)), _mm256_set1_epi32(7));
-        const __m256i tailOffsets = Dither ? ((rest & 1) ? ditherLanes(oddOffset, even) : ditherLanes(even, oddOffset))
-                                           : _mm256_setzero_si256();
-        const __m256i tu = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pu + tail)), turn);
-        const __m256i tv = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + tail)), turn);
-        const __m256i tz = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pz + tail)), turn);
-        const __m128i take = _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(7 - rest)));
-        group8Avx2Masked<K, Z>(col + rest - 8, dep + rest - 8, texels, _mm256_add_epi32(tu, tailOffsets),
-                               _mm256_add_epi32(tv, tailOffsets), tz, take);
+    const __m256i ramp = ramp8();
+    if (blocks == 0) {
+        // Every pixel exact, all in one group: lane j is pixel j - odd,
+        // from the 4-byte aligned pixel before an odd first one, or with
+        // eight pixels from an odd column, pixel j.
+        if (width == 8) {
+            const Exact8 e = line.exactAtPixels(ramp);
+            group8Avx2<K, Z>(col, dep, texels, _mm256_add_epi32(e.u, tailOffsets), _mm256_add_epi32(e.v, tailOffsets), e.z);
+            return;
+        }
+        const Exact8 e = line.exactAtPixels(_mm256_sub_epi32(ramp, line.odd));
+        group8Avx2Within<K, Z>(col - odd, dep - odd, texels, _mm256_add_epi32(e.u, offsets),
+                               _mm256_add_epi32(e.v, offsets), e.z, lanesBetween(odd, odd + width));
         return;
     }
-    for (int32_t j = 0; j < rest; ++j) {
-        const uint32_t o = (j & 1) ? oddOffset : even;
-        texturedPixel<K, Z>(col + j, dep + j, texels, pu[tail + j] + o, pv[tail + j] + o, pz[tail + j]);
+    const int32_t points = odd + blocks + (rest > 0 ? rest : 1);
+    const __m256i one = _mm256_set1_epi32(1);
+    if (points <= 8) {
+        const Exact8 e = line.exactAt(ramp);
+        if (odd) {
+            texturedPixel<K, Z>(col, dep, texels, static_cast<uint32_t>(_mm256_cvtsi256_si32(e.u)) + off.even,
+                                static_cast<uint32_t>(_mm256_cvtsi256_si32(e.v)) + off.even,
+                                static_cast<uint32_t>(_mm256_cvtsi256_si32(e.z)));
+        }
+        const __m256i toTail = _mm256_add_epi32(ramp, _mm256_set1_epi32(points - 8));
+        if (!Z && rest > 0) {
+            tailGroup<K, Z>(col + width, dep + width, texels, _mm256_permutevar8x32_epi32(e.u, toTail),
+                            _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
+                            tailOffsets);
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sz = blockSteps8(e.z, zero), su = blockSteps8(e.u, zero), sv = blockSteps8(e.v, zero);
+        __m256i at = line.odd;
+        uint16_t* c = col + odd;
+        uint16_t* d = dep + odd;
+        for (int32_t b = 0; b < blocks; ++b, c += 8, d += 8, at = _mm256_add_epi32(at, one)) {
+            const __m256i bu = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.u, at),
+                                                _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(su, at), ramp));
+            const __m256i bv = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.v, at),
+                                                _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(sv, at), ramp));
+            const __m256i bz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.z, at),
+                                                _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(sz, at), ramp));
+            group8Avx2<K, Z>(c, d, texels, _mm256_add_epi32(bu, offsets), _mm256_add_epi32(bv, offsets), bz);
+        }
+        if (Z && rest > 0) {
+            tailGroup<K, Z>(col + width, dep + width, texels, _mm256_permutevar8x32_epi32(e.u, toTail),
+                            _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
+                            tailOffsets);
+        }
+        return;
+    }
+    // Up to 1 + 31 + 7 points, and their blocks' steps.
+    alignas(32) uint32_t pz[40], pu[40], pv[40], qz[40], qu[40], qv[40];
+    __m256i k = ramp;
+    const __m256i eight = _mm256_set1_epi32(8);
+    Exact8 cur = line.exactAt(k);
+    for (int32_t n = 0; n < points; n += 8) {
+        k = _mm256_add_epi32(k, eight);
+        Exact8 next{};
+        if (n + 8 < points) next = line.exactAt(k);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pz + n), cur.z);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pu + n), cur.u);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pv + n), cur.v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qz + n), blockSteps8(cur.z, next.z));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qu + n), blockSteps8(cur.u, next.u));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qv + n), blockSteps8(cur.v, next.v));
+        cur = next;
+    }
+    if (odd) texturedPixel<K, Z>(col, dep, texels, pu[0] + off.even, pv[0] + off.even, pz[0]);
+    const int32_t tail = points - 8;
+    if (!Z && rest > 0) {
+        tailGroup<K, Z>(col + width, dep + width, texels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pu + tail)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + tail)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pz + tail)), rest, tailOffsets);
+    }
+    uint16_t* c = col + odd;
+    uint16_t* d = dep + odd;
+    for (int32_t b = odd; b < blocks + odd; ++b, c += 8, d += 8) {
+        group8Avx2<K, Z>(c, d, texels, lanes8(pu[b], qu[b], offsets), lanes8(pv[b], qv[b], offsets),
+                         lanes8(pz[b], qz[b], _mm256_setzero_si256()));
+    }
+    if (Z && rest > 0) {
+        tailGroup<K, Z>(col + width, dep + width, texels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pu + tail)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + tail)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pz + tail)), rest, tailOffsets);
     }
 }
 #endif
