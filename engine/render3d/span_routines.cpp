@@ -439,25 +439,31 @@ template <int K, bool Z, bool Dither>
 #endif
 
 #if defined(QUILLON_SPAN_AVX2)
-// The texels of eight lanes' values. Texels are fetched in pairs from even
-// indices, so no fetch reaches past the texture, and each pixel's own half
-// is shifted down.
-template <int K>
+// A value in every lane. Written so, a constant is broadcast from memory
+// in one instruction instead of being built in a register first.
+QUILLON_AVX2 inline __m256i splat8(int32_t q) { return _mm256_broadcastd_epi32(_mm_cvtsi32_si128(q)); }
+QUILLON_AVX2 inline __m256i splat64(int64_t q) { return _mm256_broadcastq_epi64(_mm_cvtsi64_si128(q)); }
+
+// The texels of eight lanes' values, each in the low half of its lane, or
+// with High in the high half over zeros. Texels are fetched in pairs from
+// even indices, so no fetch reaches past the texture, and each pixel's own
+// half is shifted into place.
+template <int K, bool High = false>
 QUILLON_AVX2 inline __m256i texels8Avx2(const uint16_t* texels, __m256i u, __m256i v) {
-    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), _mm256_set1_epi32((1 << (K - 1)) - 1));
-    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), _mm256_set1_epi32(((1 << K) - 1) << (K - 1)));
+    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), splat8((1 << (K - 1)) - 1));
+    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), splat8(((1 << K) - 1) << (K - 1)));
     const __m256i pair = _mm256_or_si256(pairU, pairV);
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(16));
     const __m256i fetched = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), pair, 4);
-    return _mm256_and_si256(_mm256_srlv_epi32(fetched, half), _mm256_set1_epi32(0xFFFF));
+    // Bit 16 of u says which half holds the texel.
+    if (High) return _mm256_sllv_epi32(fetched, _mm256_andnot_si256(_mm256_srli_epi32(u, 12), splat8(16)));
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), splat8(16));
+    return _mm256_and_si256(_mm256_srlv_epi32(fetched, half), splat8(0xFFFF));
 }
 
 // Eight pixels from their values in eight lanes.
 template <int K, bool Z>
 QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
                                     __m256i z) {
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i texel = texels8Avx2<K>(texels, u, v);
     const __m256i d = _mm256_srli_epi32(z, 9);
     __m128i* colVec = reinterpret_cast<__m128i*>(col);
     __m128i* depVec = reinterpret_cast<__m128i*>(dep);
@@ -465,6 +471,7 @@ QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t
         // The unsigned pack saturates depths of 0x10000 or more to 0xFFFF,
         // which never passes. A cell that is not above d keeps its value
         // and its pixel.
+        const __m256i texel = texels8Avx2<K>(texels, u, v);
         const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, d), 0xD8);
         const __m128i cells = _mm_loadu_si128(depVec);
         const __m128i nearest = _mm_min_epu16(cells, _mm256_extracti128_si256(both, 1));
@@ -472,7 +479,14 @@ QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t
         _mm_storeu_si128(depVec, nearest);
         _mm_storeu_si128(colVec, _mm_blendv_epi8(_mm256_castsi256_si128(both), _mm_loadu_si128(colVec), keep));
     } else {
-        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi32(texel, _mm256_and_si256(d, low16)), 0xD8);
+        // Each lane as the depth's low 16 bits under the texel; the bytes
+        // are then sorted into eight texels and eight depths.
+        const __m256i texel = texels8Avx2<K, true>(texels, u, v);
+        const __m256i pairs = _mm256_blend_epi16(d, texel, 0xAA);
+        const __m256i sorted = _mm256_shuffle_epi8(
+            pairs, _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0,
+                                    1, 4, 5, 8, 9, 12, 13));
+        const __m256i both = _mm256_permute4x64_epi64(sorted, 0xD8);
         _mm_storeu_si128(colVec, _mm256_castsi256_si128(both));
         _mm_storeu_si128(depVec, _mm256_extracti128_si256(both, 1));
     }
@@ -495,7 +509,7 @@ QUILLON_AVX2 inline __m128i lanesBetween(int32_t from, int32_t to) {
 template <int K, bool Z>
 QUILLON_AVX2 inline void group8Avx2Within(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
                                           __m256i z, __m128i take) {
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i low16 = splat8(0xFFFF);
     const __m128i words = _mm_or_si128(take, _mm_slli_epi32(take, 16));
     int* colWords = reinterpret_cast<int*>(col);
     int* depWords = reinterpret_cast<int*>(dep);
@@ -518,8 +532,8 @@ QUILLON_AVX2 inline void group8Avx2Within(uint16_t* col, uint16_t* dep, const ui
 
 // q + i dq in lane i, plus the offsets.
 QUILLON_AVX2 inline __m256i lanes8(uint32_t q, uint32_t dq, __m256i offsets) {
-    const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(dq)), ramp8());
-    return _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(q)), steps), offsets);
+    const __m256i steps = _mm256_mullo_epi32(splat8(static_cast<int>(dq)), ramp8());
+    return _mm256_add_epi32(_mm256_add_epi32(splat8(static_cast<int>(q)), steps), offsets);
 }
 
 QUILLON_AVX2 inline __m256i ditherLanes(uint32_t first, uint32_t second) {
@@ -536,9 +550,9 @@ QUILLON_AVX2 void linearRunAvx2(uint16_t* col, uint16_t* dep, const uint16_t* te
     if (n >= 8) {
         const __m256i offsets = Dither ? ditherLanes(first, second) : _mm256_setzero_si256();
         __m256i ul = lanes8(u, du, offsets), vl = lanes8(v, dv, offsets), zl = lanes8(z, dz, _mm256_setzero_si256());
-        const __m256i du8 = _mm256_set1_epi32(static_cast<int>(8 * du));
-        const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(8 * dv));
-        const __m256i dz8 = _mm256_set1_epi32(static_cast<int>(8 * dz));
+        const __m256i du8 = splat8(static_cast<int>(8 * du));
+        const __m256i dv8 = splat8(static_cast<int>(8 * dv));
+        const __m256i dz8 = splat8(static_cast<int>(8 * dz));
         for (; i + 8 <= n; i += 8) {
             group8Avx2<K, Z>(col + i, dep + i, texels, ul, vl, zl);
             ul = _mm256_add_epi32(ul, du8);
@@ -590,8 +604,8 @@ struct Exact8 {
     // of two.
     const __m256i single = _mm256_andnot_si256(_mm256_srli_epi32(w, 1), w);
     const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(single)), 23);
-    const __m256i s = _mm256_sllv_epi32(_mm256_set1_epi32(3), _mm256_sub_epi32(_mm256_set1_epi32(127 + 30), exponent));
-    const __m256i two = _mm256_set1_epi64x(0x20000);
+    const __m256i s = _mm256_sllv_epi32(splat8(3), _mm256_sub_epi32(splat8(127 + 30), exponent));
+    const __m256i two = splat64(0x20000);
     const __m256i sOdd = _mm256_srli_epi64(s, 32);
     __m256i eEven = _mm256_srli_epi64(_mm256_mul_epu32(s, w), 16);
     __m256i eOdd = _mm256_srli_epi64(_mm256_mul_epu32(sOdd, _mm256_srli_epi64(w, 32)), 16);
@@ -622,30 +636,47 @@ struct Exact8 {
             _mm256_blend_epi32(vEven, vOdd, 0xAA)};
 }
 
-// One perspective span's line of w, uw and vw, and where its exact values
-// stand: point k is pixel k + 7 clamp(k - odd, 0, B) for B blocks, so
-// with an odd first pixel point 0 is that pixel, points odd to odd + B
-// are the block ends and those after them the pixels after the last block.
-struct SpanLine {
-    __m256i w, uw, vw, dw, duw, dvw, odd, blocks;
+// The values at eight pixels of a span's line (w, uw and vw at its first
+// pixel and their steps), exact.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact8 exactAtPixels(__m256i pixels, uint32_t w, uint32_t uw, uint32_t vw,
+                                                                uint32_t dw, uint32_t duw, uint32_t dvw) {
+    const __m256i wl = _mm256_add_epi32(splat8(static_cast<int32_t>(w)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(dw))));
+    const __m256i uwl = _mm256_add_epi32(splat8(static_cast<int32_t>(uw)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(duw))));
+    const __m256i vwl = _mm256_add_epi32(splat8(static_cast<int32_t>(vw)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(dvw))));
+    Exact8 e = exact8(wl, uwl, vwl);
+    const int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(splat8(128), wl)));
+    if (small != 0) [[unlikely]] redoSmallLanes(e, wl, uwl, vwl, small);
+    return e;
+}
 
-    // The exact values of the eight points k to k + 7 (`points`).
-    [[gnu::always_inline]] QUILLON_AVX2 Exact8 exactAt(__m256i points) const {
-        const __m256i c = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(points, odd), _mm256_setzero_si256()), blocks);
-        return exactAtPixels(_mm256_add_epi32(points, _mm256_sub_epi32(_mm256_slli_epi32(c, 3), c)));
-    }
+// Where a perspective span's exact values stand: point k is pixel k + 7
+// clamp(k - odd, 0, B) for B blocks, so with an odd first pixel point 0
+// is that pixel, points odd to odd + B are the block ends and those after
+// them the pixels after the last block.
+QUILLON_AVX2 inline __m256i pointPixels(__m256i points, int32_t odd, int32_t blocks) {
+    const __m256i c = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(points, splat8(odd)), _mm256_setzero_si256()),
+                                       splat8(blocks));
+    return _mm256_add_epi32(points, _mm256_sub_epi32(_mm256_slli_epi32(c, 3), c));
+}
 
-    // The exact values at eight pixels.
-    [[gnu::always_inline]] QUILLON_AVX2 Exact8 exactAtPixels(__m256i pixels) const {
-        const __m256i wl = _mm256_add_epi32(w, _mm256_mullo_epi32(pixels, dw));
-        const __m256i uwl = _mm256_add_epi32(uw, _mm256_mullo_epi32(pixels, duw));
-        const __m256i vwl = _mm256_add_epi32(vw, _mm256_mullo_epi32(pixels, dvw));
-        Exact8 e = exact8(wl, uwl, vwl);
-        const int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(128), wl)));
-        if (small != 0) [[unlikely]] redoSmallLanes(e, wl, uwl, vwl, small);
-        return e;
-    }
+// The pixels of points 0 to 7 of spans with at most eight points, by odd
+// first pixel and number of blocks; without blocks, lane j is pixel j -
+// odd instead, so that the lanes start on a 4-byte boundary.
+struct PointTable {
+    alignas(32) int32_t pixels[2][8][8];
 };
+constexpr PointTable pointTable = [] {
+    PointTable t{};
+    for (int32_t odd = 0; odd < 2; ++odd) {
+        for (int32_t blocks = 0; blocks < 8; ++blocks) {
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t c = k - odd < 0 ? 0 : k - odd > blocks ? blocks : k - odd;
+                t.pixels[odd][blocks][k] = blocks == 0 ? k - odd : k + 7 * c;
+            }
+        }
+    }
+    return t;
+}();
 
 // Lanes 1 to 7 of a, then lane 0 of b.
 QUILLON_AVX2 inline __m256i nextLanes(__m256i a, __m256i b) {
@@ -654,7 +685,7 @@ QUILLON_AVX2 inline __m256i nextLanes(__m256i a, __m256i b) {
 
 // The per-pixel steps of the blocks that start at each point: (next - this) >> 3.
 QUILLON_AVX2 inline __m256i blockSteps8(__m256i q, __m256i next) {
-    return _mm256_srai_epi32(_mm256_sub_epi32(nextLanes(q, next), q), 3);
+    return _mm256_srai_epi32(_mm256_sub_epi32(next, q), 3);
 }
 
 // The pixels after the last block as the last `rest` lanes of a group of
@@ -665,111 +696,42 @@ QUILLON_AVX2 inline __m256i blockSteps8(__m256i q, __m256i next) {
 template <int K, bool Z>
 QUILLON_AVX2 inline void tailGroup(uint16_t* end, uint16_t* depEnd, const uint16_t* texels, __m256i u, __m256i v,
                                    __m256i z, int32_t rest, __m256i offsets) {
-    if (Z) z = _mm256_or_si256(z, _mm256_cmpgt_epi32(_mm256_set1_epi32(8 - rest), ramp8()));
+    if (Z) z = _mm256_or_si256(z, _mm256_cmpgt_epi32(splat8(8 - rest), ramp8()));
     group8Avx2<K, Z>(end - 8, depEnd - 8, texels, _mm256_add_epi32(u, offsets), _mm256_add_epi32(v, offsets), z);
 }
 
-// A whole perspective span: all of its exact values are computed eight at
-// a time (see SpanLine), kept in registers when there are at most eight
-// of them and in arrays otherwise, then its blocks and the pixels after
-// them are drawn in groups of eight.
+// The dither offsets of eight lanes from pixel number `first` on.
+QUILLON_AVX2 inline __m256i ditherFrom(int32_t first, DitherOffsets off) {
+    return (first & 1) ? ditherLanes(off.odd, off.even) : ditherLanes(off.even, off.odd);
+}
+
+// A perspective span with more than eight exact values: they are computed
+// eight at a time into arrays, with their blocks' steps.
 template <int K, bool Z, bool Dither>
-QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
-                                int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
-                                int32_t vw1) {
-    if (width <= 0 || width > 255) return;
-    const int32_t r = reciprocalTable[width];
-    const int32_t column = xStart >> 16;
-    const int32_t odd = column & 1;
-    const int32_t after = width - odd;
-    const int32_t blocks = after >> 3, rest = after & 7;
-    const SpanLine line{_mm256_set1_epi32(w0),
-                        _mm256_set1_epi32(uw0),
-                        _mm256_set1_epi32(vw0),
-                        _mm256_set1_epi32(static_cast<int>(spanStep(w0, w1, r))),
-                        _mm256_set1_epi32(static_cast<int>(spanStep(uw0, uw1, r))),
-                        _mm256_set1_epi32(static_cast<int>(spanStep(vw0, vw1, r))),
-                        _mm256_set1_epi32(odd),
-                        _mm256_set1_epi32(blocks)};
-    DitherOffsets off;
-    if (Dither) off = ditherOffsets(column);
-    // Lanes of pixel numbers odd + j: after an odd first pixel they start odd.
-    const __m256i offsets = Dither ? (odd ? ditherLanes(off.odd, off.even) : ditherLanes(off.even, off.odd))
-                                   : _mm256_setzero_si256();
-    const __m256i tailOffsets = Dither ? ((width & 1) ? ditherLanes(off.odd, off.even) : ditherLanes(off.even, off.odd))
-                                       : _mm256_setzero_si256();
-    const uint16_t* texels = texture->texels;
-    uint16_t* col = colourRow + column;
-    uint16_t* dep = depthRow + column;
-    const __m256i ramp = ramp8();
-    if (blocks == 0) {
-        // Every pixel exact, all in one group: lane j is pixel j - odd,
-        // from the 4-byte aligned pixel before an odd first one, or with
-        // eight pixels from an odd column, pixel j.
-        if (width == 8) {
-            const Exact8 e = line.exactAtPixels(ramp);
-            group8Avx2<K, Z>(col, dep, texels, _mm256_add_epi32(e.u, tailOffsets), _mm256_add_epi32(e.v, tailOffsets), e.z);
-            return;
-        }
-        const Exact8 e = line.exactAtPixels(_mm256_sub_epi32(ramp, line.odd));
-        group8Avx2Within<K, Z>(col - odd, dep - odd, texels, _mm256_add_epi32(e.u, offsets),
-                               _mm256_add_epi32(e.v, offsets), e.z, lanesBetween(odd, odd + width));
-        return;
-    }
-    const int32_t points = odd + blocks + (rest > 0 ? rest : 1);
-    const __m256i one = _mm256_set1_epi32(1);
-    if (points <= 8) {
-        const Exact8 e = line.exactAt(ramp);
-        if (odd) {
-            texturedPixel<K, Z>(col, dep, texels, static_cast<uint32_t>(_mm256_cvtsi256_si32(e.u)) + off.even,
-                                static_cast<uint32_t>(_mm256_cvtsi256_si32(e.v)) + off.even,
-                                static_cast<uint32_t>(_mm256_cvtsi256_si32(e.z)));
-        }
-        const __m256i toTail = _mm256_add_epi32(ramp, _mm256_set1_epi32(points - 8));
-        if (!Z && rest > 0) {
-            tailGroup<K, Z>(col + width, dep + width, texels, _mm256_permutevar8x32_epi32(e.u, toTail),
-                            _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
-                            tailOffsets);
-        }
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i sz = blockSteps8(e.z, zero), su = blockSteps8(e.u, zero), sv = blockSteps8(e.v, zero);
-        __m256i at = line.odd;
-        uint16_t* c = col + odd;
-        uint16_t* d = dep + odd;
-        for (int32_t b = 0; b < blocks; ++b, c += 8, d += 8, at = _mm256_add_epi32(at, one)) {
-            const __m256i bu = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.u, at),
-                                                _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(su, at), ramp));
-            const __m256i bv = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.v, at),
-                                                _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(sv, at), ramp));
-            const __m256i bz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.z, at),
-                                                _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(sz, at), ramp));
-            group8Avx2<K, Z>(c, d, texels, _mm256_add_epi32(bu, offsets), _mm256_add_epi32(bv, offsets), bz);
-        }
-        if (Z && rest > 0) {
-            tailGroup<K, Z>(col + width, dep + width, texels, _mm256_permutevar8x32_epi32(e.u, toTail),
-                            _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
-                            tailOffsets);
-        }
-        return;
-    }
+[[gnu::always_inline]] QUILLON_AVX2 inline void perspSpanAvx2Long(uint16_t* col, uint16_t* dep, const uint16_t* texels,
+                                                      int32_t width, int32_t odd, int32_t blocks, int32_t rest,
+                                                      int32_t points, uint32_t w, uint32_t uw, uint32_t vw, uint32_t dw,
+                                                      uint32_t duw, uint32_t dvw, DitherOffsets off) {
     // Up to 1 + 31 + 7 points, and their blocks' steps.
     alignas(32) uint32_t pz[40], pu[40], pv[40], qz[40], qu[40], qv[40];
-    __m256i k = ramp;
-    const __m256i eight = _mm256_set1_epi32(8);
-    Exact8 cur = line.exactAt(k);
+    __m256i k = ramp8();
+    const __m256i eight = splat8(8);
+    Exact8 cur = exactAtPixels(pointPixels(k, odd, blocks), w, uw, vw, dw, duw, dvw);
     for (int32_t n = 0; n < points; n += 8) {
         k = _mm256_add_epi32(k, eight);
         Exact8 next{};
-        if (n + 8 < points) next = line.exactAt(k);
+        if (n + 8 < points) next = exactAtPixels(pointPixels(k, odd, blocks), w, uw, vw, dw, duw, dvw);
         _mm256_store_si256(reinterpret_cast<__m256i*>(pz + n), cur.z);
         _mm256_store_si256(reinterpret_cast<__m256i*>(pu + n), cur.u);
         _mm256_store_si256(reinterpret_cast<__m256i*>(pv + n), cur.v);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(qz + n), blockSteps8(cur.z, next.z));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(qu + n), blockSteps8(cur.u, next.u));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(qv + n), blockSteps8(cur.v, next.v));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qz + n), blockSteps8(cur.z, nextLanes(cur.z, next.z)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qu + n), blockSteps8(cur.u, nextLanes(cur.u, next.u)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(qv + n), blockSteps8(cur.v, nextLanes(cur.v, next.v)));
         cur = next;
     }
     if (odd) texturedPixel<K, Z>(col, dep, texels, pu[0] + off.even, pv[0] + off.even, pz[0]);
+    const __m256i offsets = Dither ? ditherFrom(odd, off) : _mm256_setzero_si256();
+    const __m256i tailOffsets = Dither ? ditherFrom(width, off) : _mm256_setzero_si256();
     const int32_t tail = points - 8;
     if (!Z && rest > 0) {
         tailGroup<K, Z>(col + width, dep + width, texels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pu + tail)),
@@ -786,6 +748,89 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
         tailGroup<K, Z>(col + width, dep + width, texels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pu + tail)),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pv + tail)),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pz + tail)), rest, tailOffsets);
+    }
+}
+
+// A whole perspective span: all of its exact values are computed eight at
+// a time (see pointPixels) and kept in registers when there are at most
+// eight of them; then its blocks and the pixels after them are drawn in
+// groups of eight.
+template <int K, bool Z, bool Dither>
+QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
+                                int32_t vw1) {
+    if (width <= 0 || width > 255) return;
+    const int32_t r = reciprocalTable[width];
+    const int32_t column = xStart >> 16;
+    const int32_t odd = column & 1;
+    const int32_t after = width - odd;
+    const int32_t blocks = after >> 3, rest = after & 7;
+    const int32_t points = odd + blocks + (rest > 0 ? rest : 1);
+    const uint32_t dw = spanStep(w0, w1, r), duw = spanStep(uw0, uw1, r), dvw = spanStep(vw0, vw1, r);
+    const uint32_t w = static_cast<uint32_t>(w0), uw = static_cast<uint32_t>(uw0), vw = static_cast<uint32_t>(vw0);
+    DitherOffsets off;
+    if (Dither) off = ditherOffsets(column);
+    const uint16_t* texels = texture->texels;
+    uint16_t* col = colourRow + column;
+    uint16_t* dep = depthRow + column;
+    if (points > 8) {
+        perspSpanAvx2Long<K, Z, Dither>(col, dep, texels, width, odd, blocks, rest, points, w, uw, vw, dw, duw, dvw, off);
+        return;
+    }
+    const __m256i ramp = ramp8();
+    // Lanes of pixel numbers odd + j: after an odd first pixel they start odd.
+    const __m256i offsets = Dither ? ditherFrom(odd, off) : _mm256_setzero_si256();
+    if (blocks == 0) {
+        // Every pixel exact, all in one group: lane j is pixel j - odd,
+        // from the 4-byte aligned pixel before an odd first one, or with
+        // eight pixels from an odd column, pixel j.
+        if (width == 8) {
+            const Exact8 e = exactAtPixels(ramp, w, uw, vw, dw, duw, dvw);
+            const __m256i even = Dither ? ditherFrom(0, off) : _mm256_setzero_si256();
+            group8Avx2<K, Z>(col, dep, texels, _mm256_add_epi32(e.u, even), _mm256_add_epi32(e.v, even), e.z);
+            return;
+        }
+        const Exact8 e = exactAtPixels(_mm256_load_si256(reinterpret_cast<const __m256i*>(pointTable.pixels[odd][0])), w,
+                                       uw, vw, dw, duw, dvw);
+        group8Avx2Within<K, Z>(col - odd, dep - odd, texels, _mm256_add_epi32(e.u, offsets),
+                               _mm256_add_epi32(e.v, offsets), e.z, lanesBetween(odd, odd + width));
+        return;
+    }
+    const Exact8 e = exactAtPixels(_mm256_load_si256(reinterpret_cast<const __m256i*>(pointTable.pixels[odd][blocks])),
+                                   w, uw, vw, dw, duw, dvw);
+    if (odd) {
+        texturedPixel<K, Z>(col, dep, texels, static_cast<uint32_t>(_mm256_cvtsi256_si32(e.u)) + off.even,
+                            static_cast<uint32_t>(_mm256_cvtsi256_si32(e.v)) + off.even,
+                            static_cast<uint32_t>(_mm256_cvtsi256_si32(e.z)));
+    }
+    const __m256i toTail = _mm256_add_epi32(ramp, splat8(points - 8));
+    const __m256i tailOffsets = Dither ? ditherFrom(width, off) : _mm256_setzero_si256();
+    if (!Z && rest > 0) {
+        tailGroup<K, Z>(col + width, dep + width, texels, _mm256_permutevar8x32_epi32(e.u, toTail),
+                        _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
+                        tailOffsets);
+    }
+    const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+    const __m256i sz = blockSteps8(e.z, _mm256_permutevar8x32_epi32(e.z, next));
+    const __m256i su = blockSteps8(e.u, _mm256_permutevar8x32_epi32(e.u, next));
+    const __m256i sv = blockSteps8(e.v, _mm256_permutevar8x32_epi32(e.v, next));
+    __m256i at = splat8(odd);
+    const __m256i one = splat8(1);
+    uint16_t* c = col + odd;
+    uint16_t* d = dep + odd;
+    for (int32_t b = 0; b < blocks; ++b, c += 8, d += 8, at = _mm256_add_epi32(at, one)) {
+        const __m256i bu = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.u, at),
+                                            _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(su, at), ramp));
+        const __m256i bv = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.v, at),
+                                            _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(sv, at), ramp));
+        const __m256i bz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(e.z, at),
+                                            _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(sz, at), ramp));
+        group8Avx2<K, Z>(c, d, texels, _mm256_add_epi32(bu, offsets), _mm256_add_epi32(bv, offsets), bz);
+    }
+    if (Z && rest > 0) {
+        tailGroup<K, Z>(col + width, dep + width, texels, _mm256_permutevar8x32_epi32(e.u, toTail),
+                        _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
+                        tailOffsets);
     }
 }
 #endif
