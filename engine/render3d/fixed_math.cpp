@@ -23,14 +23,6 @@ void initMathTables() {
 
 namespace {
 
-// Three 2.30 x 16.16 terms summed with 32-bit wrap-around.
-inline int32_t row30(int32_t a, int32_t b, int32_t c, const Vec3& v) {
-    uint32_t s = static_cast<uint32_t>(mul30(a, v.x));
-    s += static_cast<uint32_t>(mul30(b, v.y));
-    s += static_cast<uint32_t>(mul30(c, v.z));
-    return static_cast<int32_t>(s);
-}
-
 // Low 32 bits of (m x v) >> 30 for a 64-bit v. Those are bits 30..61 of the
 // full product, which the product modulo 2^64 already holds.
 inline uint32_t term64(int32_t m, int64_t v) {
@@ -45,20 +37,6 @@ inline uint64_t magnitude(int64_t v) {
 
 }  // namespace
 
-void rotateVec(Vec3& v, const Mat3& m) {
-    Vec3 o = v;
-    v.x = row30(m.m[0], m.m[1], m.m[2], o);
-    v.y = row30(m.m[3], m.m[4], m.m[5], o);
-    v.z = row30(m.m[6], m.m[7], m.m[8], o);
-}
-
-void rotateVecTransposed(Vec3& v, const Mat3& m) {
-    Vec3 o = v;
-    v.x = row30(m.m[0], m.m[3], m.m[6], o);
-    v.y = row30(m.m[1], m.m[4], m.m[7], o);
-    v.z = row30(m.m[2], m.m[5], m.m[8], o);
-}
-
 void transformVec64(Vec3L& v, const Mat3& m) {
     Vec3L o = v;
     int64_t* out[3] = {&v.x, &v.y, &v.z};
@@ -72,29 +50,6 @@ Vec3& scaleVec(Vec3& result, int32_t x, int32_t y, int32_t z, int32_t s) {
     result.x = mul16(x, s);
     result.y = mul16(y, s);
     result.z = mul16(z, s);
-    return result;
-}
-
-Vec3& subVec(Vec3& result, Vec3 a, Vec3 b) {
-    result.x = wrapSub(a.x, b.x);
-    result.y = wrapSub(a.y, b.y);
-    result.z = wrapSub(a.z, b.z);
-    return result;
-}
-
-int32_t dot16(const Vec3& a, const Vec3& b) {
-    uint32_t s = static_cast<uint32_t>(mul16(a.x, b.x));
-    s += static_cast<uint32_t>(mul16(a.y, b.y));
-    s += static_cast<uint32_t>(mul16(a.z, b.z));
-    return static_cast<int32_t>(s);
-}
-
-Vec3& cross16(Vec3& result, const Vec3& a, const Vec3& b) {
-    Vec3 r;
-    r.x = wrapSub(mul16(a.y, b.z), mul16(a.z, b.y));
-    r.y = wrapSub(mul16(a.z, b.x), mul16(a.x, b.z));
-    r.z = wrapSub(mul16(a.x, b.y), mul16(a.y, b.x));
-    result = r;
     return result;
 }
 

@@ -49,15 +49,15 @@ inline int32_t mul30(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 30);
 }
 
-void rotateVec(Vec3& v, const Mat3& m);            // v = M v
-void rotateVecTransposed(Vec3& v, const Mat3& m);  // v = M^T v
+inline void rotateVec(Vec3& v, const Mat3& m);            // v = M v
+inline void rotateVecTransposed(Vec3& v, const Mat3& m);  // v = M^T v
 // v = M v with 2.30 x 64-bit products; each component is the 32-bit sum
 // of its three terms, sign-extended.
 void transformVec64(Vec3L& v, const Mat3& m);
 Vec3& scaleVec(Vec3& result, int32_t x, int32_t y, int32_t z, int32_t s);
-Vec3& subVec(Vec3& result, Vec3 a, Vec3 b);
-int32_t dot16(const Vec3& a, const Vec3& b);
-Vec3& cross16(Vec3& result, const Vec3& a, const Vec3& b);
+inline Vec3& subVec(Vec3& result, Vec3 a, Vec3 b);
+inline int32_t dot16(const Vec3& a, const Vec3& b);
+inline Vec3& cross16(Vec3& result, const Vec3& a, const Vec3& b);
 int32_t clampUnit(int32_t x);  // min(|x|, 1.0)
 // Length in 16.16 from squares of (component >> 8) summed in 32 bits;
 // exact for vectors shorter than 181 units.
@@ -95,3 +95,50 @@ void initMathTables();
 
 inline int32_t sineOf(uint32_t angle) { return sineTable[angle & 4095]; }
 inline int32_t cosineOf(uint32_t angle) { return sineTable[(angle + 1024) & 4095]; }
+
+// Three 2.30 x 16.16 terms summed with 32-bit wrap-around.
+inline int32_t row30(int32_t a, int32_t b, int32_t c, const Vec3& v) {
+    uint32_t s = static_cast<uint32_t>(mul30(a, v.x));
+    s += static_cast<uint32_t>(mul30(b, v.y));
+    s += static_cast<uint32_t>(mul30(c, v.z));
+    return static_cast<int32_t>(s);
+}
+
+// Small enough to be worth inlining: every vertex and face of a frame
+// goes through these.
+inline void rotateVec(Vec3& v, const Mat3& m) {
+    const Vec3 o = v;
+    v.x = row30(m.m[0], m.m[1], m.m[2], o);
+    v.y = row30(m.m[3], m.m[4], m.m[5], o);
+    v.z = row30(m.m[6], m.m[7], m.m[8], o);
+}
+
+inline void rotateVecTransposed(Vec3& v, const Mat3& m) {
+    const Vec3 o = v;
+    v.x = row30(m.m[0], m.m[3], m.m[6], o);
+    v.y = row30(m.m[1], m.m[4], m.m[7], o);
+    v.z = row30(m.m[2], m.m[5], m.m[8], o);
+}
+
+inline Vec3& subVec(Vec3& result, Vec3 a, Vec3 b) {
+    result.x = wrapSub(a.x, b.x);
+    result.y = wrapSub(a.y, b.y);
+    result.z = wrapSub(a.z, b.z);
+    return result;
+}
+
+inline int32_t dot16(const Vec3& a, const Vec3& b) {
+    uint32_t s = static_cast<uint32_t>(mul16(a.x, b.x));
+    s += static_cast<uint32_t>(mul16(a.y, b.y));
+    s += static_cast<uint32_t>(mul16(a.z, b.z));
+    return static_cast<int32_t>(s);
+}
+
+inline Vec3& cross16(Vec3& result, const Vec3& a, const Vec3& b) {
+    Vec3 r;
+    r.x = wrapSub(mul16(a.y, b.z), mul16(a.z, b.y));
+    r.y = wrapSub(mul16(a.z, b.x), mul16(a.x, b.z));
+    r.z = wrapSub(mul16(a.x, b.y), mul16(a.y, b.x));
+    result = r;
+    return result;
+}

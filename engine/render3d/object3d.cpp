@@ -229,7 +229,9 @@ bool Object3D::beginDraw(Renderer* r, Mat3& toCamera, Mesh*& mesh, const Texture
 
 // The pool must also leave room for the vertices that clipping one face
 // makes (two per plane); a mesh too big for that is not drawn.
-bool Object3D::transformVertices(Renderer* r, const Mat3& toCamera, const Mesh* mesh) {
+// A draw that clips classifies every vertex against the planes here, once,
+// instead of once for each face that shares it.
+bool Object3D::transformVertices(Renderer* r, const Mat3& toCamera, const Mesh* mesh, bool classify) {
     if (mesh->vertexCount > VERTEX_POOL_SIZE - 2 * 5) return false;
     for (int32_t i = 0; i < mesh->vertexCount; ++i) {
         Vec3 p = mesh->vertices[i];
@@ -239,6 +241,7 @@ bool Object3D::transformVertices(Renderer* r, const Mat3& toCamera, const Mesh* 
         v.y = add32(p.y, cameraOrigin.y);
         v.z = add32(p.z, cameraOrigin.z);
         v.projected = 0;
+        if (classify) r->vertexCodes[i] = static_cast<uint8_t>(clipCode(r, &v));
     }
     r->vertexCount = mesh->vertexCount;
     return true;
@@ -255,14 +258,16 @@ void Object3D::drawFace(Renderer* r, const Mesh* mesh, int32_t faceIndex, const 
     polygon->texture = texture;
     polygon->tintMask = tintMask;
     polygon->tintColour = tintColour;
+    uint32_t codes[4];
     for (int32_t i = 0; i < count; ++i) {
         PolygonVertex& pv = polygon->vertices[i];
         pv.vertex = &r->vertexPool[face.corners[i].vertex];
         pv.u = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].u) << shift);
         pv.v = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].v) << shift);
         pv.w = pv.uw = pv.vw = 0;
+        codes[i] = r->vertexCodes[face.corners[i].vertex];
     }
-    if (!clip || clipPolygonToFrustum(polygon, spare, r)) {
+    if (!clip || clipClassifiedPolygon(polygon, spare, r, codes)) {
         for (int32_t i = 0; i < polygon->count; ++i) {
             ScreenVertex* v = polygon->vertices[i].vertex;
             if (!(v->projected & 1)) projectClamped(r, v);
@@ -304,7 +309,7 @@ void Object3D::drawMeshOrder(Renderer* r) {
     if (!beginDraw(r, toCamera, mesh, texture)) return;
     if (!sphereInsideFrustum(cameraOrigin, -radius, r)) return;
     const bool inside = sphereInsideFrustum(cameraOrigin, radius, r);
-    if (!transformVertices(r, toCamera, mesh)) return;
+    if (!transformVertices(r, toCamera, mesh, !inside)) return;
     for (int32_t f = 0; f < mesh->faceCount; ++f) {
         const MeshFace& face = mesh->faces[f];
         if (!usableFace(mesh, face)) continue;
@@ -318,7 +323,7 @@ void Object3D::drawDepthSorted(Renderer* r) {
     Mesh* mesh = nullptr;
     const Texture* texture = nullptr;
     if (!beginDraw(r, toCamera, mesh, texture)) return;
-    if (!transformVertices(r, toCamera, mesh)) return;
+    if (!transformVertices(r, toCamera, mesh, true)) return;
     const int32_t count = mesh->faceCount;
     if (count <= 0) return;
     FaceSortEntry* entries = faceSort;
@@ -328,28 +333,31 @@ void Object3D::drawDepthSorted(Renderer* r) {
         scratchFor(count);
     }
     FaceSortEntry* other = count > FACE_SORT_SIZE ? entries + count : sortScratch;
-    // A face that cannot be drawn keeps its place in the order (key 0)
-    // and is marked by its complemented number, so it is tested once.
+    // Only the faces that can show go into the order: leaving the others
+    // out keeps the order of the rest, since equal keys stay in face
+    // order. A face is left out when it cannot be drawn, faces away, or
+    // lies wholly outside the first plane the clip would cut it by (that
+    // pass would leave nothing of it).
+    int32_t kept = 0;
     for (int32_t f = 0; f < count; ++f) {
         const MeshFace& face = mesh->faces[f];
-        int32_t key = 0;
-        const bool usable = usableFace(mesh, face);
-        if (usable) {
-            for (int32_t c = 0; c < 3; ++c) {
-                const int32_t z = r->vertexPool[face.corners[c].vertex].z;
-                if (c == 0 || z > key) key = z;
-            }
-            if (key < 0) key = 0;
+        if (!usableFace(mesh, face)) continue;
+        uint32_t any = 0, all = ~0u;
+        for (int32_t c = 0; c < face.cornerCount(); ++c) {
+            const uint32_t code = r->vertexCodes[face.corners[c].vertex];
+            any |= code;
+            all &= code;
         }
-        entries[f] = {usable ? f : ~f, key};
+        if (all & any & (0u - any)) continue;
+        if (!faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
+        int32_t key = r->vertexPool[face.corners[0].vertex].z;
+        for (int32_t c = 1; c < 3; ++c) {
+            const int32_t z = r->vertexPool[face.corners[c].vertex].z;
+            if (z > key) key = z;
+        }
+        entries[kept++] = {f, key < 0 ? 0 : key};
     }
     // Far to near, faces with equal keys in face order.
-    entries = sortFarToNear(entries, other, count);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t f = entries[i].face;
-        if (f < 0) continue;
-        const MeshFace& face = mesh->faces[f];
-        if (!faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
-        drawFace(r, mesh, f, texture, true);
-    }
+    entries = sortFarToNear(entries, other, kept);
+    for (int32_t i = 0; i < kept; ++i) drawFace(r, mesh, entries[i].face, texture, true);
 }

@@ -86,7 +86,7 @@ private:
     // Steps 1 to 4 shared by both draws; the level's mesh and the face
     // texture, or false when nothing is drawn.
     bool beginDraw(Renderer* renderer, Mat3& toCamera, Mesh*& mesh, const Texture*& texture);
-    bool transformVertices(Renderer* renderer, const Mat3& toCamera, const Mesh* mesh);
+    bool transformVertices(Renderer* renderer, const Mat3& toCamera, const Mesh* mesh, bool classify);
     void drawFace(Renderer* renderer, const Mesh* mesh, int32_t face, const Texture* texture, bool clip);
     void releaseSlots();
 };

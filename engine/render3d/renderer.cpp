@@ -109,66 +109,42 @@ bool sphereInsideFrustum(const Vec3& c, int32_t radius, const Renderer* r) {
 
 namespace {
 
-bool insidePlane(const ScreenVertex* v, const Renderer* r, ClipPlane plane) {
-    switch (plane) {
-        case CLIP_NEAR:
-            return v->z > r->nearZ;
-        case CLIP_RIGHT:
-            return v->x < mulShift16(r->slopeX, v->z);
-        case CLIP_LEFT:
-            return mulShift16(-static_cast<int64_t>(r->slopeX), v->z) < v->x;
-        case CLIP_BOTTOM:
-            return v->y < mulShift16(r->slopeY, v->z);
-        case CLIP_TOP:
-            return mulShift16(-static_cast<int64_t>(r->slopeY), v->z) < v->y;
-    }
-    return false;
-}
+constexpr uint32_t planeBit(ClipPlane plane) { return 1u << plane; }
 
-int32_t planeValue(const Renderer* r, ClipPlane plane) {
-    switch (plane) {
-        case CLIP_NEAR:
-            return r->nearZ;
-        case CLIP_RIGHT:
-        case CLIP_LEFT:
-            return r->slopeX;
-        case CLIP_BOTTOM:
-        case CLIP_TOP:
-            return r->slopeY;
-    }
-    return 0;
+template <ClipPlane P>
+int32_t planeValue(const Renderer* r) {
+    if constexpr (P == CLIP_NEAR) return r->nearZ;
+    if constexpr (P == CLIP_RIGHT || P == CLIP_LEFT) return r->slopeX;
+    return r->slopeY;
 }
 
 // Parameter (16.16) of the crossing on the edge from inside P toward
 // outside Q.
-int64_t crossing(const ScreenVertex* p, const ScreenVertex* q, int64_t s, ClipPlane plane) {
+template <ClipPlane P>
+int64_t crossing(const ScreenVertex* p, const ScreenVertex* q, int64_t s) {
     const int64_t dx = static_cast<int64_t>(q->x) - p->x;
     const int64_t dy = static_cast<int64_t>(q->y) - p->y;
     const int64_t dz = static_cast<int64_t>(q->z) - p->z;
-    const int64_t pzs = mulShift16(p->z, s);
-    const int64_t dzs = mulShift16(dz, s);
     int64_t num = 0, den = 0;
-    switch (plane) {
-        case CLIP_NEAR:
-            num = s - p->z;
-            den = dz;
-            break;
-        case CLIP_RIGHT:
+    if constexpr (P == CLIP_NEAR) {
+        num = s - p->z;
+        den = dz;
+    } else {
+        const int64_t pzs = mulShift16(p->z, s);
+        const int64_t dzs = mulShift16(dz, s);
+        if constexpr (P == CLIP_RIGHT) {
             num = p->x - pzs;
             den = dzs - dx;
-            break;
-        case CLIP_LEFT:
+        } else if constexpr (P == CLIP_LEFT) {
             num = -pzs - p->x;
             den = dzs + dx;
-            break;
-        case CLIP_BOTTOM:
+        } else if constexpr (P == CLIP_BOTTOM) {
             num = p->y - pzs;
             den = dzs - dy;
-            break;
-        case CLIP_TOP:
+        } else {
             num = -pzs - p->y;
             den = dzs + dy;
-            break;
+        }
     }
     // The truncated products can make a crossing edge look parallel to
     // the plane; the crossing is then taken at the kept end.
@@ -182,11 +158,13 @@ int32_t lerp16(int32_t a, int32_t b, int64_t t) {
 }
 
 // A new pool vertex on the edge from kept P toward outside Q, with its
-// texture coordinates; false when the pool is full.
-bool addCrossing(ScreenPolygon* out, const PolygonVertex& p, const PolygonVertex& q, Renderer* r, ClipPlane plane) {
+// texture coordinates and its code for the planes still to come; false
+// when the pool is full.
+template <ClipPlane P>
+bool addCrossing(ScreenPolygon* out, uint32_t* codes, const PolygonVertex& p, const PolygonVertex& q, Renderer* r) {
     ScreenVertex* v = r->newVertex();
     if (!v) return false;
-    const int64_t t = crossing(p.vertex, q.vertex, planeValue(r, plane), plane);
+    const int64_t t = crossing<P>(p.vertex, q.vertex, planeValue<P>(r));
     const int32_t t32 = static_cast<int32_t>(t);
     Vec3 step;
     scaleVec(step, wrapSub(q.vertex->x, p.vertex->x), wrapSub(q.vertex->y, p.vertex->y),
@@ -197,6 +175,7 @@ bool addCrossing(ScreenPolygon* out, const PolygonVertex& p, const PolygonVertex
     v->screenX = 0;
     v->screenY = 0;
     v->projected = 0;
+    codes[out->count] = clipCode(r, v);
     PolygonVertex& o = out->vertices[out->count++];
     o.vertex = v;
     o.u = lerp16(p.u, q.u, t32);
@@ -205,71 +184,117 @@ bool addCrossing(ScreenPolygon* out, const PolygonVertex& p, const PolygonVertex
     return true;
 }
 
-}  // namespace
-
-bool clipAgainstPlane(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r, ClipPlane plane) {
+// One plane over a polygon whose vertex codes are known and of which some
+// vertex lies outside the plane; the codes follow the vertices into the
+// result.
+template <ClipPlane P>
+bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes, uint32_t*& spareCodes, Renderer* r) {
     ScreenPolygon* in = polygon;
     const int32_t n = in->count;
-    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
-    bool previous = insidePlane(in->vertices[0].vertex, r, plane);
-    const bool first = previous;
+    constexpr uint32_t bit = planeBit(P);
+    uint32_t all = bit;
+    for (int32_t i = 0; i < n; ++i) all &= codes[i];
+    if (all) return false;  // every vertex outside: nothing remains
+    // The first index at which the loop goes from inside to outside (the
+    // exit) and from outside to inside (the entry), vertex 0 tested again
+    // at the end.
     int32_t exitIndex = -1, entryIndex = -1;
+    bool previous = !(codes[0] & bit);
     for (int32_t i = 1; i <= n; ++i) {
-        const bool now = i == n ? first : insidePlane(in->vertices[i].vertex, r, plane);
-        if (previous && !now && exitIndex < 0) exitIndex = i;
-        if (!previous && now && entryIndex < 0) entryIndex = i;
+        const bool now = !(codes[i == n ? 0 : i] & bit);
+        if (previous && !now && exitIndex < 0) exitIndex = i == n ? 0 : i;
+        if (!previous && now && entryIndex < 0) entryIndex = i == n ? 0 : i;
         previous = now;
     }
-    if (exitIndex < 0 && entryIndex < 0) return first;
-    if (exitIndex < 0 || entryIndex < 0) return first;  // cannot happen on a closed loop
-    exitIndex %= n;
-    entryIndex %= n;
 
     ScreenPolygon* out = spare;
+    uint32_t* outCodes = spareCodes;
     out->count = 0;
     out->texture = in->texture;
     out->tintMask = in->tintMask;
     out->tintColour = in->tintColour;
     int32_t i = entryIndex;
-    int32_t kept = 0;
     // A polygon made non-convex by rounding could cross more than twice;
-    // keeping at most count - 1 vertices keeps the result within bounds.
-    while (i != exitIndex && kept < n - 1) {
+    // keeping at most count - 1 vertices, and room for the two crossings,
+    // keeps the result within bounds.
+    for (int32_t kept = 0; i != exitIndex && kept < n - 1 && kept < MAX_POLYGON_VERTICES - 2; ++kept) {
+        outCodes[out->count] = codes[i];
         out->vertices[out->count++] = in->vertices[i];
-        ++kept;
-        i = (i + 1) % n;
+        i = i + 1 == n ? 0 : i + 1;
     }
-    const PolygonVertex& lastKept = in->vertices[(exitIndex + n - 1) % n];
+    const PolygonVertex& lastKept = in->vertices[exitIndex == 0 ? n - 1 : exitIndex - 1];
     const PolygonVertex& firstOut = in->vertices[exitIndex];
     const PolygonVertex& firstKept = in->vertices[entryIndex];
-    const PolygonVertex& beforeEntry = in->vertices[(entryIndex + n - 1) % n];
-    if (!addCrossing(out, lastKept, firstOut, r, plane)) return false;
-    if (!addCrossing(out, firstKept, beforeEntry, r, plane)) return false;
+    const PolygonVertex& beforeEntry = in->vertices[entryIndex == 0 ? n - 1 : entryIndex - 1];
+    if (!addCrossing<P>(out, outCodes, lastKept, firstOut, r)) return false;
+    if (!addCrossing<P>(out, outCodes, firstKept, beforeEntry, r)) return false;
     spare = in;
     polygon = out;
+    spareCodes = codes;
+    codes = outCodes;
     return true;
 }
 
-bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r) {
-    static const ClipPlane order[5] = {CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP};
-    // A pass over a polygon with every vertex inside its plane leaves the
-    // polygon as it is, so the passes up to the first plane that some
-    // vertex lies outside of are skipped; most front faces lie inside all
-    // five. From that plane on every pass runs, since the vertices a pass
-    // adds may fall outside a later plane by rounding.
-    const ScreenPolygon* in = polygon;
-    const int32_t n = in->count;
-    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
-    int32_t from = 0;
-    for (; from < 5; ++from) {
-        int32_t i = 0;
-        while (i < n && insidePlane(in->vertices[i].vertex, r, order[from])) ++i;
-        if (i < n) break;
+using CodeBuffer = uint32_t[MAX_POLYGON_VERTICES];
+
+uint32_t unionOf(const uint32_t* codes, int32_t n) {
+    uint32_t u = 0;
+    for (int32_t i = 0; i < n; ++i) u |= codes[i];
+    return u;
+}
+
+// The passes in order, each only while some vertex of the polygon so far
+// lies outside its plane: a pass over a polygon inside its plane would
+// leave it as it is. The vertices a pass adds bring their own codes,
+// since rounding may put them outside a later plane.
+template <ClipPlane P, ClipPlane... Rest>
+bool clipPasses(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes, uint32_t*& spareCodes, uint32_t outside,
+                Renderer* r) {
+    if (outside & planeBit(P)) {
+        if (!clipCoded<P>(polygon, spare, codes, spareCodes, r)) return false;
+        outside = unionOf(codes, polygon->count);
     }
-    for (int32_t k = from; k < 5; ++k) {
-        if (!clipAgainstPlane(polygon, spare, r, order[k])) return false;
-    }
+    if constexpr (sizeof...(Rest) > 0) return clipPasses<Rest...>(polygon, spare, codes, spareCodes, outside, r);
     return true;
+}
+
+}  // namespace
+
+bool clipAgainstPlane(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r, ClipPlane plane) {
+    const int32_t n = polygon->count;
+    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
+    CodeBuffer a, b;
+    uint32_t* codes = a;
+    uint32_t* spareCodes = b;
+    for (int32_t i = 0; i < n; ++i) codes[i] = clipCode(r, polygon->vertices[i].vertex);
+    switch (plane) {
+        case CLIP_NEAR: return clipPasses<CLIP_NEAR>(polygon, spare, codes, spareCodes, unionOf(codes, n), r);
+        case CLIP_RIGHT: return clipPasses<CLIP_RIGHT>(polygon, spare, codes, spareCodes, unionOf(codes, n), r);
+        case CLIP_LEFT: return clipPasses<CLIP_LEFT>(polygon, spare, codes, spareCodes, unionOf(codes, n), r);
+        case CLIP_BOTTOM: return clipPasses<CLIP_BOTTOM>(polygon, spare, codes, spareCodes, unionOf(codes, n), r);
+        case CLIP_TOP: return clipPasses<CLIP_TOP>(polygon, spare, codes, spareCodes, unionOf(codes, n), r);
+    }
+    return false;
+}
+
+bool clipClassifiedPolygon(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r, const uint32_t* vertexCodes) {
+    const int32_t n = polygon->count;
+    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
+    const uint32_t outside = unionOf(vertexCodes, n);
+    if (!outside) return true;
+    CodeBuffer a, b;
+    uint32_t* codes = a;
+    uint32_t* spareCodes = b;
+    for (int32_t i = 0; i < n; ++i) codes[i] = vertexCodes[i];
+    return clipPasses<CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP>(polygon, spare, codes, spareCodes, outside, r);
+}
+
+bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r) {
+    const int32_t n = polygon->count;
+    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
+    CodeBuffer codes;
+    for (int32_t i = 0; i < n; ++i) codes[i] = clipCode(r, polygon->vertices[i].vertex);
+    return clipClassifiedPolygon(polygon, spare, r, codes);
 }
 
 bool removeDuplicateVertices(ScreenPolygon* p) {

@@ -70,6 +70,9 @@ public:
     RenderTarget target;
     ScreenVertex vertexPool[VERTEX_POOL_SIZE];
     int32_t vertexCount = 0;
+    // The clipCode of each transformed vertex of the object being drawn,
+    // written by an object draw that clips.
+    uint8_t vertexCodes[VERTEX_POOL_SIZE];
     Mat3 cameraMatrix{};
     int32_t viewLeft = 0, viewTop = 0, viewRight = 0, viewBottom = 0;
     int32_t centreX = 0, centreY = 0;
@@ -90,12 +93,19 @@ bool sphereInsideFrustum(const Vec3& centre, int32_t radius, const Renderer* ren
 
 enum ClipPlane { CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP };
 
+// Bit k (1 << ClipPlane) set: the vertex lies outside plane k. A point on
+// a plane counts as outside.
+inline uint32_t clipCode(const Renderer* renderer, const ScreenVertex* vertex);
+
 // Clips *polygon against one plane into *spare and swaps the pointers;
 // false when nothing remains.
 bool clipAgainstPlane(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer, ClipPlane plane);
 // Near, right, left, bottom, top in turn; false as soon as nothing
 // remains. On true, polygon designates the result.
 bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer);
+// The same for a caller that has the clipCode of every vertex already
+// (codes[i] for vertex i): each vertex is tested against the planes once.
+bool clipClassifiedPolygon(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer, const uint32_t* codes);
 
 // Removes coincident screen vertices; true when more than 2 remain.
 bool removeDuplicateVertices(ScreenPolygon* polygon);
@@ -103,3 +113,16 @@ bool removeDuplicateVertices(ScreenPolygon* polygon);
 // The frame-start clear of the depth buffer (and, with
 // RENDERER_CLEAR_COLOUR, of the viewport's colour pixels).
 void clearRendererBuffers(Renderer* renderer);
+
+inline uint32_t clipCode(const Renderer* r, const ScreenVertex* v) {
+    // The products are taken in 64 bits and cut to 32, as the plane tests
+    // of the clip are.
+    const int64_t z = v->z;
+    const int32_t right = static_cast<int32_t>((int64_t{r->slopeX} * z) >> 16);
+    const int32_t left = static_cast<int32_t>((-int64_t{r->slopeX} * z) >> 16);
+    const int32_t bottom = static_cast<int32_t>((int64_t{r->slopeY} * z) >> 16);
+    const int32_t top = static_cast<int32_t>((-int64_t{r->slopeY} * z) >> 16);
+    return static_cast<uint32_t>(!(v->z > r->nearZ)) << CLIP_NEAR | static_cast<uint32_t>(!(v->x < right)) << CLIP_RIGHT |
+           static_cast<uint32_t>(!(left < v->x)) << CLIP_LEFT | static_cast<uint32_t>(!(v->y < bottom)) << CLIP_BOTTOM |
+           static_cast<uint32_t>(!(top < v->y)) << CLIP_TOP;
+}
