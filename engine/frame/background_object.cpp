@@ -32,27 +32,6 @@ void putRow(const Surface& s, int32_t x, int32_t y, const uint16_t* src, int32_t
 }  // namespace
 
 void BackgroundObject::draw(Surface& s) {
-    if (coveredBy && (coveredBy->visible & 1)) {
-        const Rect c = s.clip;
-        const Rect cover = intersectRect(coveredBy->bounds(), c);
-        if (!rectIsEmpty(cover)) {
-            // Above, below, left and right of the covered part.
-            const Rect parts[4] = {Rect{c.left, c.top, c.right, cover.top}, Rect{c.left, cover.bottom, c.right, c.bottom},
-                                   Rect{c.left, cover.top, cover.left, cover.bottom},
-                                   Rect{cover.right, cover.top, c.right, cover.bottom}};
-            Surface part = s;
-            for (const Rect& r : parts) {
-                if (rectIsEmpty(r)) continue;
-                part.clip = r;
-                drawArea(part);
-            }
-            return;
-        }
-    }
-    drawArea(s);
-}
-
-void BackgroundObject::drawArea(Surface& s) {
     Rect c = s.clip;
     if (c.left < 0) c.left = 0;
     if (c.top < 0) c.top = 0;

@@ -23,12 +23,4 @@ public:
     // Top-left pixel at the layer's origin; set by the creator, who hands
     // over one reference from the image cache.
     Image* image = nullptr;
-    // An object above the ground that paints every pixel of its bounds
-    // whenever it is visible (a 3D view that clears its own area): the
-    // ground leaves those pixels alone. The creator clears it before that
-    // object goes.
-    const DisplayObject* coveredBy = nullptr;
-
-private:
-    void drawArea(Surface& surface);
 };

@@ -15,6 +15,10 @@ constexpr uint32_t DO_OFFSET_REDRAW = 0x08;
 constexpr uint32_t DO_FOLLOW_SIZE = 0x20;
 // The object takes the layer's offset.
 constexpr uint32_t DO_FOLLOW_OFFSET = 0x40;
+// While visible, the object paints every pixel of its rectangle whenever
+// it is drawn (a 3D view that clears its own area): the layer does not
+// draw the objects below it there.
+constexpr uint32_t DO_OPAQUE = 0x100;
 
 class DisplayObject {
 public:

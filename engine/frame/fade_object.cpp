@@ -10,28 +10,25 @@ FadeObject::FadeObject() {
     visible = 1;
 }
 
-// A fade changes only the pixels it covers.
-void FadeObject::invalidateLayer() { invalidate(); }
-
 // The race sets its flash every tick; only a change redraws what lies
-// under it.
+// under it, and a fade changes only the pixels it covers.
 void FadeObject::setColour(uint16_t c) {
     if (c == colour) return;
     colour = c;
-    invalidateLayer();
+    invalidate();
 }
 
 void FadeObject::setLevel(int32_t l) {
     if (l == level) return;
     level = l;
-    invalidateLayer();
+    invalidate();
 }
 
 int32_t FadeObject::addLevel(int32_t delta) {
     int32_t n = level + delta;
     n = n < 0 ? 0 : n > FADE_SOLID ? FADE_SOLID : n;
     if (n == level) return 0;
-    invalidateLayer();
+    invalidate();
     level = n;
     return 1;
 }

@@ -12,20 +12,17 @@ class FadeObject : public DisplayObject {
 public:
     FadeObject();
 
-    // Both redraw the whole layer.
+    // Both redraw the fade's own area when the value changes.
     void setColour(uint16_t c);
     void setLevel(int32_t l);
-    // Moves the level by delta within 0..32; 1 when it changed (and the
-    // layer is redrawn), else 0.
+    // Moves the level by delta within 0..32; 1 when it changed (and its
+    // area is redrawn), else 0.
     int32_t addLevel(int32_t delta);
 
     void draw(Surface& surface) override;
 
     uint16_t colour = 0;
     int32_t level = 0;
-
-private:
-    void invalidateLayer();
 };
 
 // Blends count pixels laid 2 bytes apart toward colour by level (0..32),

@@ -58,10 +58,44 @@ void Layer::invalidateAll() { invalidate(Rect{0, 0, width, height}); }
 
 void Layer::resetDirty() { grid.reset(Rect{x, y, x + width, y + height}); }
 
+namespace {
+
+// The visible opaque objects of a frame, by index, lowest first. A layer
+// holds a handful at most; any past the list are drawn over like others.
+struct Covers {
+    static constexpr int32_t MOST = 8;
+    int32_t index[MOST];
+    int32_t count = 0;
+};
+
+// Draws the object clipped to the parts of clip that no cover from number
+// `from` on lies over.
+void drawUncovered(DisplayObject* object, Surface& surface, const Rect& clip, const Layer& layer, const Covers& covers,
+                   int32_t from) {
+    for (int32_t k = from; k < covers.count; ++k) {
+        const Rect c = intersectRect(layer.objectAt(covers.index[k])->bounds(), clip);
+        if (rectIsEmpty(c)) continue;
+        // Above, below, left and right of the covered part.
+        const Rect parts[4] = {Rect{clip.left, clip.top, clip.right, c.top},
+                               Rect{clip.left, c.bottom, clip.right, clip.bottom},
+                               Rect{clip.left, c.top, c.left, c.bottom}, Rect{c.right, c.top, clip.right, c.bottom}};
+        for (const Rect& part : parts)
+            if (!rectIsEmpty(part)) drawUncovered(object, surface, part, layer, covers, k + 1);
+        return;
+    }
+    surface.clip = clip;
+    object->draw(surface);
+}
+
+}  // namespace
+
 void Layer::render(Surface& surface) {
+    Covers covers;
     for (int32_t i = 0; i < objects.length; ++i) {
         DisplayObject* o = objectAt(i);
-        if (o->visible & 1) o->prepareDraw();
+        if (!(o->visible & 1)) continue;
+        o->prepareDraw();
+        if ((o->flags & DO_OPAQUE) && covers.count < Covers::MOST) covers.index[covers.count++] = i;
     }
     RectList dirty;
     grid.toRects(dirty, Rect{0, 0, width, height});
@@ -69,15 +103,20 @@ void Layer::render(Surface& surface) {
     // earlier layer did to the surface leaves no trace here.
     Surface s = surface;
     s.pixels = surface.pixels + static_cast<intptr_t>(y) * surface.yPitch + static_cast<intptr_t>(x) * surface.xPitch;
+    int32_t firstCover = 0;
     for (int32_t i = 0; i < objects.length; ++i) {
         DisplayObject* o = objectAt(i);
+        while (firstCover < covers.count && covers.index[firstCover] <= i) ++firstCover;
         if (!(o->visible & 1)) continue;
         Rect b = o->bounds();
         for (const Rect& r : dirty) {
             // Touching counts: edges are included.
-            if (r.right >= b.left && r.bottom >= b.top && b.right >= r.left && b.bottom >= r.top) {
+            if (!(r.right >= b.left && r.bottom >= b.top && b.right >= r.left && b.bottom >= r.top)) continue;
+            if (firstCover == covers.count) {
                 s.clip = intersectRect(b, r);
                 o->draw(s);
+            } else {
+                drawUncovered(o, s, intersectRect(b, r), *this, covers, firstCover);
             }
         }
     }

@@ -39,7 +39,8 @@ public:
     void invalidate(const Rect& r);
     void invalidateAll();
     // Redraws the dirty rectangles into the surface, whose pixels stand at
-    // the back buffer's top-left pixel.
+    // the back buffer's top-left pixel; an object is not drawn where a
+    // visible DO_OPAQUE object above it lies.
     void render(Surface& surface);
     // Clears the grid after a frame.
     void resetDirty();

@@ -173,7 +173,7 @@ void RaceScreen::enter(int32_t) {
     layer->addObject(backdropView, Z_BACKDROP);
     // The backdrop clears the view's colour pixels every frame, so the
     // ground need not paint them first.
-    if (ground) ground->coveredBy = backdropView;
+    backdropView->flags |= DO_OPAQUE;
     sceneView = new SceneView(scene, renderer);
     layer->addObject(sceneView, Z_SCENE);
     scene->view = sceneView;
@@ -510,7 +510,6 @@ void RaceScreen::leave() {
     tableFont = messageFont = hudFont = nullptr;
     countdownSprite = nullptr;
 
-    if (ground) ground->coveredBy = nullptr;
     ground = nullptr;
     for (DisplayObject* o : {static_cast<DisplayObject*>(backdropView), static_cast<DisplayObject*>(sceneView),
                              static_cast<DisplayObject*>(hudView), static_cast<DisplayObject*>(flashOverlay)})

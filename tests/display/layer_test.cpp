@@ -226,4 +226,52 @@ TEST(Layer, RenderStartsFromTheLayersTopLeftPixel) {
     delete layer;
 }
 
+TEST(Layer, ObjectsBelowAVisibleOpaqueObjectAreNotDrawnUnderIt) {
+    // The whole layer is redrawn; a cover inside it, one over its top-left
+    // corner and one wholly outside the ground's rows, each visible and
+    // hidden. The cover paints nothing itself, so whatever the ground
+    // painted under it shows.
+    const Rect covers[] = {{0, 40, 240, 96}, {0, 0, 64, 48}, {0, 300, 240, 320}};
+    for (const Rect& cover : covers)
+        for (const int32_t shown : {1, 0}) {
+            Log log;
+            Layer* layer = fullLayer();
+            auto* ground = new Probe(log, 'g', 3);
+            ground->setSize(240, 200);
+            auto* opaque = new Probe(log, 'o', 0, DO_OPAQUE);
+            opaque->setPosition(cover.left, cover.top);
+            opaque->setSize(cover.right - cover.left, cover.bottom - cover.top);
+            opaque->visible = shown;
+            auto* above = new Probe(log, 'a', 5);
+            above->setPosition(16, 64);
+            above->setSize(8, 8);
+            layer->addObject(ground, 1);
+            layer->addObject(opaque, 2);
+            layer->addObject(above, 3);
+            ground->setSize(240, 200);
+            opaque->setPosition(cover.left, cover.top);
+            above->setPosition(16, 64);
+            layer->invalidateAll();
+
+            Canvas canvas;
+            Surface s = canvas.surface();
+            layer->render(s);
+            for (int32_t y = 0; y < 320; ++y)
+                for (int32_t x = 0; x < 240; ++x) {
+                    const bool covered = shown && x >= cover.left && x < cover.right && y >= cover.top && y < cover.bottom;
+                    const bool onTop = x >= 16 && x < 24 && y >= 64 && y < 72;
+                    const uint16_t want = onTop ? 5 : y < 200 && !covered ? 3 : 0;
+                    ASSERT_EQ(canvas.at(x, y), want) << x << "," << y << " cover " << cover.left << "," << cover.top
+                                                     << " shown " << shown;
+                }
+            // The ground is never handed an empty part of its area.
+            for (size_t i = 0; i < log.draws.size(); ++i) {
+                if (log.draws[i] == 'g') {
+                    EXPECT_FALSE(rectIsEmpty(log.clips[i]));
+                }
+            }
+            delete layer;
+        }
+}
+
 }  // namespace

@@ -147,34 +147,6 @@ TEST(BackgroundObject, ColourFillsTheClipOnly) {
     }
 }
 
-TEST(BackgroundObject, LeavesWhatAVisibleCoverPaintsAndPaintsAllWithoutIt) {
-    // A cover inside the clip, one over its top-left corner and one wholly
-    // outside it, each visible and hidden.
-    const Rect clip{0, 2, 240, 18};
-    const Rect covers[] = {{0, 5, 240, 12}, {20, 0, 60, 8}, {0, 18, 240, 20}};
-    for (const Rect& cover : covers)
-        for (const int32_t shown : {1, 0}) {
-            Canvas canvas(240, 20, 0x1111);
-            BackgroundObject bg;
-            bg.setSize(240, 20);
-            bg.setColour(0xABCD);
-            FadeObject over;
-            over.setPosition(cover.left, cover.top);
-            over.setSize(cover.right - cover.left, cover.bottom - cover.top);
-            over.visible = shown;
-            bg.coveredBy = &over;
-            Surface s = canvas.surface(clip);
-            bg.draw(s);
-            for (int32_t y = 0; y < 20; ++y)
-                for (int32_t x = 0; x < 240; ++x) {
-                    const bool inClip = y >= clip.top && y < clip.bottom;
-                    const bool covered = shown && x >= cover.left && x < cover.right && y >= cover.top && y < cover.bottom;
-                    ASSERT_EQ(canvas.at(x, y), inClip && !covered ? 0xABCD : 0x1111)
-                        << x << "," << y << " cover " << cover.left << "," << cover.top << " shown " << shown;
-                }
-        }
-}
-
 TEST(BackgroundObject, ColourRowsWiderThanTheRowBuffer) {
     Canvas canvas(700, 3, 0);
     BackgroundObject bg;
