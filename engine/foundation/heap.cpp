@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,20 +25,6 @@ constexpr size_t FREE_STACK_BYTES = sizeof(void*) * HEAP_MAX_BLOCKS_PER_CLASS;
 // fall on the same cache sets.
 constexpr size_t FREE_STACK_SKEW = 576;
 constexpr size_t FREE_STACK_SPAN = FREE_STACK_BYTES + FREE_STACK_SKEW;
-
-// Adds (or with a negative n takes away) n bytes of one kind of block.
-inline void countBytes(HeapUsage& u, int64_t& part, int64_t& partPeak, int64_t n) {
-    part += n;
-    u.bytes += n;
-    if (part > partPeak) partPeak = part;
-    if (u.bytes > u.peakBytes) u.peakBytes = u.bytes;
-}
-
-inline void restartPeaks(HeapUsage& u) {
-    u.pooledPeak = u.pooledBytes;
-    u.largePeak = u.largeBytes;
-    u.peakBytes = u.bytes;
-}
 
 inline uint32_t tagBefore(const void* payload) {
     uint32_t tag;
@@ -64,12 +52,22 @@ void EngineHeap::systemRelease(void* p) {
 
 void EngineHeap::countLarge(const void* p, int64_t sign) {
     if (system_.alloc || !p) return;
-    const int64_t n = static_cast<int64_t>(malloc_usable_size(const_cast<void*>(p)));
-    countBytes(usage_, usage_.largeBytes, usage_.largePeak, sign * n);
+    largeBytes_ += sign * static_cast<int64_t>(malloc_usable_size(const_cast<void*>(p)));
+    if (largeBytes_ > largePeak_) largePeak_ = largeBytes_;
 }
 
-inline void EngineHeap::countPooled(int32_t k, int64_t sign) {
-    countBytes(usage_, usage_.pooledBytes, usage_.pooledPeak, sign * heapClassPayload(k));
+HeapUsage EngineHeap::usage() const {
+    HeapUsage u;
+    for (int32_t k = 0; k < HEAP_CLASS_COUNT; ++k) {
+        const Pool& pool = pools_[k];
+        u.pooledBytes += static_cast<int64_t>(pool.blockCount - (pool.top - pool.base)) * heapClassPayload(k);
+        u.pooledPeak += static_cast<int64_t>(pool.blockCount - (pool.lowest - pool.base)) * heapClassPayload(k);
+    }
+    u.largeBytes = largeBytes_;
+    u.largePeak = largePeak_;
+    u.bytes = u.pooledBytes + u.largeBytes;
+    u.peakBytes = u.pooledPeak + u.largePeak;
+    return u;
 }
 
 void* EngineHeap::largeAlloc(size_t size) {
@@ -83,7 +81,10 @@ void EngineHeap::largeRelease(void* p) {
     systemRelease(p);
 }
 
-void EngineHeap::resetPeak() { restartPeaks(usage_); }
+void EngineHeap::resetPeak() {
+    for (Pool& pool : pools_) pool.lowest = pool.top;
+    largePeak_ = largeBytes_;
+}
 
 int32_t EngineHeap::indexSlot(uintptr_t start) {
     // Chunks are aligned, so the low bits of the chunk number spread well.
@@ -119,6 +120,9 @@ void EngineHeap::addChunk(int32_t k) {
         *top++ = payload;
     }
     pool.top = top;
+    // The new blocks are free: as many blocks as before are in use at the
+    // class's busiest moment.
+    pool.lowest += HEAP_BLOCKS_PER_CHUNK;
     pool.blockCount += HEAP_BLOCKS_PER_CHUNK;
     pool.limit = pool.base + pool.blockCount;
 }
@@ -127,7 +131,7 @@ void EngineHeap::initPools() {
     char* stacks = static_cast<char*>(systemAlloc(FREE_STACK_SPAN * HEAP_CLASS_COUNT));
     for (int32_t k = 0; k < HEAP_CLASS_COUNT; ++k) {
         void** base = reinterpret_cast<void**>(stacks + FREE_STACK_SPAN * static_cast<size_t>(k));
-        pools_[k] = {base, base, base, 0};
+        pools_[k] = {base, base, base, base, 0};
         addChunk(k);
     }
     // Written once the pools stand: the debug channel may itself allocate.
@@ -160,9 +164,9 @@ inline void* EngineHeap::allocFast(int32_t size) {
         Pool& pool = pools_[k];
         void** top = pool.top;
         if (top != pool.base) [[likely]] {
-            pool.top = top - 1;
-            countPooled(k, 1);
-            return top[-1];
+            pool.top = --top;
+            if (top < pool.lowest) pool.lowest = top;
+            return *top;
         }
     }
     return allocSlow(size);
@@ -173,8 +177,10 @@ void* EngineHeap::allocSlow(int32_t size) {
     if (size >= HEAP_LARGE_SIZE) return largeAlloc(static_cast<size_t>(size));
     const int32_t k = (size - (size != 0)) >> 4;
     if (pools_[k].top == pools_[k].base && !grow(k)) return largeAlloc(static_cast<size_t>(heapClassPayload(k)));
-    countPooled(k, 1);
-    return *--pools_[k].top;
+    Pool& pool = pools_[k];
+    void** top = --pool.top;
+    if (top < pool.lowest) pool.lowest = top;
+    return *top;
 }
 
 inline int32_t EngineHeap::pooledClass(const void* p) const {
@@ -204,7 +210,6 @@ inline void EngineHeap::releaseFast(void* p) {
         if (top < pool.limit) [[likely]] {
             *top = p;
             pool.top = top + 1;
-            countPooled(k, -1);
         }
         return;
     }
@@ -246,11 +251,7 @@ void EngineHeap::releaseAll() {
     chunkCount_ = 0;
     for (uintptr_t& slot : chunkIndex_) slot = 0;
     // Blocks passed to the system live on: only the pooled part is gone.
-    usage_.bytes -= usage_.pooledBytes;
-    usage_.pooledBytes = 0;
-    usage_.pooledPeak = 0;
-    usage_.largePeak = usage_.largeBytes;
-    usage_.peakBytes = usage_.bytes;
+    largePeak_ = largeBytes_;
 }
 
 namespace {
@@ -264,10 +265,18 @@ EngineHeap& engineHeap() { return programHeap; }
 // Every block straight from the system allocator, so that the sanitizer
 // watches each one; the sizes the system gives for them are still counted.
 // Under the address sanitizer the allocation operators are its own, so
-// its allocator's hooks count every block, those of the operators too.
+// its allocator's hooks count every block, those of the operators too,
+// from whichever thread allocates (the sound output's among them): the
+// counts are atomic.
 namespace {
-HeapUsage systemUsage;
-inline void countSystemBytes(int64_t n) { countBytes(systemUsage, systemUsage.largeBytes, systemUsage.largePeak, n); }
+std::atomic<int64_t> systemBytes{0};
+std::atomic<int64_t> systemPeak{0};
+inline void countSystemBytes(int64_t n) {
+    const int64_t now = systemBytes.fetch_add(n, std::memory_order_relaxed) + n;
+    int64_t peak = systemPeak.load(std::memory_order_relaxed);
+    while (now > peak && !systemPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
@@ -315,8 +324,13 @@ void* heapRealloc(void* p, int32_t size) {
     return q;
 }
 
-const HeapUsage& heapUsage() { return systemUsage; }
-void resetHeapPeak() { restartPeaks(systemUsage); }
+HeapUsage heapUsage() {
+    HeapUsage u;
+    u.largeBytes = u.bytes = systemBytes.load(std::memory_order_relaxed);
+    u.largePeak = u.peakBytes = systemPeak.load(std::memory_order_relaxed);
+    return u;
+}
+void resetHeapPeak() { systemPeak.store(systemBytes.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 #else
 
@@ -324,7 +338,7 @@ void* heapAlloc(int32_t size) { return programHeap.allocFast(size); }
 void heapFree(void* p) { programHeap.releaseFast(p); }
 void* heapRealloc(void* p, int32_t size) { return programHeap.realloc(p, size); }
 
-const HeapUsage& heapUsage() { return programHeap.usage(); }
+HeapUsage heapUsage() { return programHeap.usage(); }
 void resetHeapPeak() { programHeap.resetPeak(); }
 
 #endif

@@ -19,9 +19,14 @@ void* heapRealloc(void* p, int32_t size);
 
 // What the heap has handed out and not yet been given back: the payloads
 // of pooled blocks (a block counts its whole class payload) and the blocks
-// passed to the system (as many bytes as the system holds for each), with
-// the highest sum since the start or the last resetHeapPeak. The pools'
-// own chunks are not counted, only the blocks in use.
+// passed to the system (as many bytes as the system holds for each). The
+// pools' own chunks are not counted, only the blocks in use. The pooled
+// figures are read from the classes' block and free counts when asked for.
+// The peaks are since the start or the last resetHeapPeak: the system
+// blocks' exact, the pooled one the sum of each class's busiest moment,
+// and peakBytes the two together, so it is never below what was in use
+// at any one moment (equal to it when the classes peak together, as they
+// do while a screen loads).
 struct HeapUsage {
     int64_t pooledBytes = 0;
     int64_t largeBytes = 0;
@@ -32,7 +37,7 @@ struct HeapUsage {
 };
 // The program's heap, in both builds: when every block goes to the system
 // the pooled figures stay 0 and every block counts as a large one.
-const HeapUsage& heapUsage();
+HeapUsage heapUsage();
 // The peaks start again from what is in use now.
 void resetHeapPeak();
 
@@ -96,7 +101,7 @@ public:
     int32_t chunkCount() const { return chunkCount_; }
     // Large blocks are counted only while the system allocator is the C
     // one, the only one whose block sizes can be asked for.
-    const HeapUsage& usage() const { return usage_; }
+    HeapUsage usage() const;
     void resetPeak();
     int32_t freeCount(int32_t k) const { return static_cast<int32_t>(pools_[k].top - pools_[k].base); }
     int32_t blockCount(int32_t k) const { return pools_[k].blockCount; }
@@ -130,20 +135,22 @@ private:
     void* largeAlloc(size_t size);
     void largeRelease(void* p);
     void countLarge(const void* p, int64_t sign);
-    inline void countPooled(int32_t k, int64_t sign);
     bool grow(int32_t k);
     void initPools();
     void addChunk(int32_t k);
 
     SystemAllocator system_ = {nullptr, nullptr, nullptr};
-    HeapUsage usage_;
+    int64_t largeBytes_ = 0;
+    int64_t largePeak_ = 0;
     // The free stack of a class: entries base[0] .. top[-1] are free blocks
     // (the free count is top - base); limit = base + blockCount, so a
-    // stack can never be pushed past its blocks.
+    // stack can never be pushed past its blocks. lowest is the lowest top
+    // since the peak was last reset: the class's most blocks in use.
     struct Pool {
         void** top;
         void** limit;
         void** base;
+        void** lowest;
         int32_t blockCount;
     };
     Pool pools_[HEAP_CLASS_COUNT] = {};
