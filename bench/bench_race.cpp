@@ -1,6 +1,6 @@
 // A whole race tick and its frame through the real game: each demo race
-// in the small and the large view, from the start signal on (see
-// bench/race_run.h). A race that finishes is entered again outside the
+// in the small and the large view, from the start signal on, the player at
+// the keys (see bench/race_run.h). A race that finishes is entered again outside the
 // timing.
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 bool enterAndStart(racerun::RaceRun* run, int32_t number, bool smallView) {
-    return run->enter(number, smallView) && run->startRace(true);
+    return run->enter(number, smallView) && run->startRace(racerun::Pilot::Keys);
 }
 
 void BM_RaceTickAndFrame(benchmark::State& state) {

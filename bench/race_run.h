@@ -5,9 +5,10 @@
 // tick and its frame at a time through the fixed-step loop, 32 ms apart
 // on the virtual clock.
 //
-// The computer may drive the player's ship once the start signal has
-// gone (handOverPlayer): a measuring run needs a race that gets round
-// its laps whatever the player's driving does.
+// Once the start signal has gone the player's ship flies by the player's
+// own input: by default a pilot at the arrow keys who follows the tube, as
+// the play tests drive it (the keys reach the race as the window hands
+// them over); or no input at all; or, the old way, handed to the computer.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "game/world/ship.h"
 #include "platform/headless.h"
 #include "platform/os.h"
+#include "tests/play/key_pilot.h"
 
 namespace racerun {
 
@@ -34,6 +36,13 @@ constexpr uint32_t TICK_MS = 32;
 constexpr int32_t VIEW_TAP_X = 120, VIEW_TAP_Y = 120;
 // The boost button's corner, which leaves a finished race.
 constexpr int32_t LEAVE_TAP_X = 20, LEAVE_TAP_Y = 310;
+
+// Who flies the player's ship after the start signal.
+enum class Pilot {
+    Keys,      // the arrow keys, held to follow the tube
+    HandsOff,  // nothing held
+    Computer   // the computer's driving, as for a rival
+};
 
 class RaceRun {
 public:
@@ -76,23 +85,39 @@ public:
         return true;
     }
 
-    // One tick of the race and its frame.
+    // One tick of the race and its frame; while the race runs, the pilot
+    // first holds the keys it wants.
     void tick() {
+        if (flying_ && pilot_ == Pilot::Keys && inRace() && !race_->onGrid)
+            keys_.hold(playtest::chooseArrows(*race_->racers[0], playtest::Policy::FollowTheTube));
         plat::headless::advance(TICK_MS);
         runFixedStepLoop();
     }
 
     // A tap in the view starts the countdown; ticks run until the start
     // signal.
-    bool startRace(bool handOverPlayer) {
+    bool startRace(Pilot pilot) {
+        if (!tap()) return false;
+        for (int32_t i = 0; i < 200 && race_->onGrid; ++i) tick();
+        if (race_->onGrid) return fail("no start signal");
+        fly(pilot);
+        return true;
+    }
+
+    // The tap that starts the countdown, once the race takes input.
+    bool tap() {
         for (int32_t i = 0; i < 5 && !race_->inputEnabled; ++i) tick();
         race_->onPointer(INPUT_POINTER_DOWN, VIEW_TAP_X, VIEW_TAP_Y);
         race_->onPointer(INPUT_POINTER_UP, VIEW_TAP_X, VIEW_TAP_Y);
         if (race_->raceState() != RACE_COUNTDOWN) return fail("the tap did not start the countdown");
-        for (int32_t i = 0; i < 200 && race_->onGrid; ++i) tick();
-        if (race_->onGrid) return fail("no start signal");
-        if (handOverPlayer) race_->racers[0]->isAi = 1;
         return true;
+    }
+
+    // From the start signal on, the ship is the pilot's.
+    void fly(Pilot pilot) {
+        pilot_ = pilot;
+        flying_ = true;
+        if (pilot == Pilot::Computer) race_->racers[0]->isAi = 1;
     }
 
     bool playerFinished() const { return race_ && currentScreen == race_ && race_->racers[0]->finished; }
@@ -100,6 +125,8 @@ public:
 
     // The boost button after the finish: back to the menu.
     void leave() {
+        keys_.releaseAll();
+        flying_ = false;
         race_->onPointer(INPUT_POINTER_DOWN, LEAVE_TAP_X, LEAVE_TAP_Y);
         race_->onPointer(INPUT_POINTER_UP, LEAVE_TAP_X, LEAVE_TAP_Y);
     }
@@ -115,6 +142,13 @@ private:
     std::string folder_;
     bool started_ = false;
     RaceScreen* race_ = nullptr;
+    Pilot pilot_ = Pilot::Keys;
+    bool flying_ = false;
+    playtest::KeyHands keys_{[this](uint32_t virtualKey, int32_t engineKey, bool down) {
+        const int32_t kind = down ? INPUT_KEY_DOWN : INPUT_KEY_UP;
+        race_->setKeyHeld(kind, engineKey);
+        race_->onKey(kind, engineKey, static_cast<int32_t>(virtualKey));
+    }};
 };
 
 // The one program of a benchmark run, started on first use: the engine

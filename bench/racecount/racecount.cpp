@@ -1,5 +1,5 @@
-// quillon_racecount [--race N] [--large] [--level plain|sse2|avx2] [--player]
-//                   [--each] TICKS
+// quillon_racecount [--race N] [--large] [--level plain|sse2|avx2]
+//                   [--hands-off | --computer] [--each] TICKS
 //
 // Runs practice race N (1 to 3, Demo Ring first) from the start-up to the
 // start signal, then TICKS ticks of the race, each with its frame. Two
@@ -11,8 +11,12 @@
 // after the finish (TICKS more ticks after the player's finish), and
 // under callgrind dumps the counts after every tick and frame, so the
 // dumps give the cost of each one (entering, the tap that starts the
-// countdown and leaving get dumps of their own). --player leaves the player's ship to
-// the player's (absent) input instead of handing it to the computer.
+// countdown and leaving get dumps of their own).
+//
+// The player's ship flies by the player's input: a pilot at the arrow keys
+// who follows the tube, as the play tests drive it. --hands-off holds no
+// key; --computer hands the ship to the computer's driving at the start
+// signal, the way the first counts were taken.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +38,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quillon_racecount [--race N] [--large] [--level plain|sse2|avx2] [--player] [--each] TICKS\n");
+                 "usage: quillon_racecount [--race N] [--large] [--level plain|sse2|avx2] [--hands-off | --computer] "
+                 "[--each] TICKS\n");
     return 2;
 }
 
@@ -42,14 +47,16 @@ int usage() {
 
 int main(int argc, char** argv) {
     int32_t number = 1;
-    bool smallView = true, handOver = true, each = false;
+    bool smallView = true, each = false;
+    racerun::Pilot pilot = racerun::Pilot::Keys;
     long ticks = -1;
     SpanVectorLevel level = bestSpanVectorLevel();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--race" && i + 1 < argc) number = std::atoi(argv[++i]);
         else if (a == "--large") smallView = false;
-        else if (a == "--player") handOver = false;
+        else if (a == "--hands-off") pilot = racerun::Pilot::HandsOff;
+        else if (a == "--computer") pilot = racerun::Pilot::Computer;
         else if (a == "--each") each = true;
         else if (a == "--level" && i + 1 < argc) {
             const std::string l = argv[++i];
@@ -77,7 +84,7 @@ int main(int argc, char** argv) {
     long counted = 0;
     uint64_t pixelsBefore = 0;
     if (!each) {
-        if (!run.startRace(handOver)) return 1;
+        if (!run.startRace(pilot)) return 1;
         pixelsBefore = filledPixelCount;
         for (long t = 0; t < ticks; ++t) run.tick();
         counted = ticks;
@@ -91,11 +98,10 @@ int main(int argc, char** argv) {
         };
         for (int32_t i = 0; i < 5 && !run.race()->inputEnabled; ++i) tick();
         // The tap is input between two ticks: it gets a dump of its own.
-        run.race()->onPointer(INPUT_POINTER_DOWN, racerun::VIEW_TAP_X, racerun::VIEW_TAP_Y);
-        run.race()->onPointer(INPUT_POINTER_UP, racerun::VIEW_TAP_X, racerun::VIEW_TAP_Y);
+        if (!run.tap()) return 1;
         CALLGRIND_DUMP_STATS_AT("tap");
         while (run.race()->onGrid && counted < 300) tick();
-        if (handOver) run.race()->racers[0]->isAi = 1;
+        run.fly(pilot);
         while (!run.playerFinished() && counted < 20000) tick();
         if (!run.playerFinished()) {
             std::fprintf(stderr, "the player did not finish in %ld ticks\n", counted);
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const HeapUsage& heap = heapUsage();
+    const HeapUsage heap = heapUsage();
     std::printf("race %d, %s view, vector level %d: %ld ticks and frames, %llu pixels filled a frame; heap peak %lld "
                 "bytes (%lld in use before)\n",
                 number, smallView ? "small" : "large", static_cast<int>(spanVectorLevel()), counted,
