@@ -99,13 +99,20 @@ void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t 
 }  // namespace
 
 void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
-    FrameSource frame;
-    if (!frameSource(sprite, &frame)) return;
-
     const Anchor shift = anchorShift(sprite.flags, sprite.frameWidth, sprite.frameHeight);
     // In 64 bits: placements far outside the screen must clip away, not wrap.
     const int64_t left = static_cast<int64_t>(sprite.x) - clip.originX + shift.dx;
     const int64_t top = static_cast<int64_t>(sprite.y) - clip.originY + shift.dy;
+    // The part of a frame the picture holds is never larger than the frame:
+    // a frame that misses the clip draws nothing, and its pixels need not be
+    // found. The layer hands a sprite view every dirty rectangle it
+    // touches, so most sprites miss most of them.
+    if (clip.top >= top + sprite.frameHeight || clip.bottom <= top || clip.left >= left + sprite.frameWidth ||
+        clip.right <= left)
+        return;
+
+    FrameSource frame;
+    if (!frameSource(sprite, &frame)) return;
 
     const int64_t row0 = clip.top > top ? clip.top : top;
     const int64_t row1 = clip.bottom < top + frame.height ? clip.bottom : top + frame.height;
