@@ -165,14 +165,20 @@ void rotZ(Mat3& r, uint32_t angle) {
 }
 
 void matMul(Mat3& dst, const Mat3& a, const Mat3& b) {
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            uint32_t s = 0;
-            for (int k = 0; k < 3; ++k)
-                s += static_cast<uint32_t>(mul30(b.m[i * 3 + k], a.m[k * 3 + j]));
-            dst.m[i * 3 + j] = static_cast<int32_t>(s);
-        }
-    }
+    // Read into locals and written once at the end, so that no store to
+    // dst can be taken to change a or b on the way.
+    const Mat3 x = a, y = b;
+    Mat3 r;
+    auto element = [&](int i, int j) {
+        uint32_t s = static_cast<uint32_t>(mul30(y.m[i * 3], x.m[j]));
+        s += static_cast<uint32_t>(mul30(y.m[i * 3 + 1], x.m[3 + j]));
+        s += static_cast<uint32_t>(mul30(y.m[i * 3 + 2], x.m[6 + j]));
+        r.m[i * 3 + j] = static_cast<int32_t>(s);
+    };
+    element(0, 0), element(0, 1), element(0, 2);
+    element(1, 0), element(1, 1), element(1, 2);
+    element(2, 0), element(2, 1), element(2, 2);
+    dst = r;
 }
 
 void matIdentity(Mat3& m) {
