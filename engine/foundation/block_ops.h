@@ -1,5 +1,5 @@
 // Filling and copying large blocks of pixels or depth cells sixteen bytes
-// a store. The library's memset and memcpy hand blocks this large to a
+// a store, or thirty-two where the processor can. The library's memset and memcpy hand blocks this large to a
 // byte-string instruction, which costs a step per byte on the machines a
 // frame is counted on; the empty asm keeps each loop from being turned
 // back into that call.
@@ -12,10 +12,64 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && !defined(QUILLON_NO_SIMD) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLON_WIDE_BLOCKS 1
+#endif
+
+#ifdef QUILLON_WIDE_BLOCKS
+// Where the processor has 32-byte stores (chosen at run time), the large
+// blocks take half as many.
+inline bool wideBlockStores() {
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
+    return wide;
+}
+
+// count cells from a 32-byte aligned cell on, a multiple of 64 cells.
+__attribute__((target("avx"))) inline void fillCellsWide(uint16_t* cell, size_t count, uint16_t value) {
+    const __m256i sixteen = _mm256_set1_epi16(static_cast<short>(value));
+    for (; count >= 64; count -= 64, cell += 64) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cell), sixteen);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cell + 16), sixteen);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cell + 32), sixteen);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cell + 48), sixteen);
+        asm volatile("" ::: "memory");
+    }
+}
+
+// A multiple of 128 bytes.
+__attribute__((target("avx"))) inline void copyBlockWide(uint8_t* d, const uint8_t* s, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
+        asm volatile("" ::: "memory");
+    }
+}
+#endif
 
 // count 16-bit cells from cell on set to value.
 inline void fillCells(uint16_t* cell, size_t count, uint16_t value) {
     for (; count > 0 && (reinterpret_cast<uintptr_t>(cell) & 15) != 0; --count) *cell++ = value;
+#ifdef QUILLON_WIDE_BLOCKS
+    if (count >= 256 && wideBlockStores()) {
+        if (reinterpret_cast<uintptr_t>(cell) & 31) {
+            // Eight cells to the next 32-byte boundary.
+            for (int i = 0; i < 8; ++i) cell[i] = value;
+            cell += 8;
+            count -= 8;
+        }
+        const size_t wide = count & ~size_t{63};
+        fillCellsWide(cell, wide, value);
+        cell += wide;
+        count -= wide;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i eight = _mm_set1_epi16(static_cast<short>(value));
     for (; count >= 32; count -= 32, cell += 32) {
@@ -43,6 +97,12 @@ inline void copyBlock(void* to, const void* from, size_t bytes) {
     uint8_t* d = static_cast<uint8_t*>(to);
     const uint8_t* s = static_cast<const uint8_t*>(from);
     size_t i = 0;
+#ifdef QUILLON_WIDE_BLOCKS
+    if (bytes >= 512 && wideBlockStores()) {
+        i = bytes & ~size_t{127};
+        copyBlockWide(d, s, i);
+    }
+#endif
 #if defined(__SSE2__)
     for (; i + 64 <= bytes; i += 64) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
