@@ -90,7 +90,7 @@ int32_t walkPolygon(const ScreenPolygon* p, const RenderTarget* t, const EdgeVal
     int32_t pixels = 0;
     for (;;) {
         const int32_t rows = a.rows < b.rows ? a.rows : b.rows;
-        for (int32_t k = 0; k < rows; ++k) {
+        for (int32_t k = rows; k > 0; --k) {
             const int32_t width = static_cast<int32_t>(b.at[0] - a.at[0]) >> 16;
             if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) {
                 filledPixelCount += static_cast<uint32_t>(pixels);
