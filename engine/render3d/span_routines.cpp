@@ -444,20 +444,66 @@ template <int K, bool Z, bool Dither>
 QUILLON_AVX2 inline __m256i splat8(int32_t q) { return _mm256_broadcastd_epi32(_mm_cvtsi32_si128(q)); }
 QUILLON_AVX2 inline __m256i splat64(int64_t q) { return _mm256_broadcastq_epi64(_mm_cvtsi64_si128(q)); }
 
+// The constant lanes of the wide code. They are read through a pointer the
+// compiler cannot see through, so that they stay operands in memory: left
+// to itself, it builds many of them in a general register and broadcasts
+// them, and does that again where it runs short of registers.
+struct alignas(32) WideConstants {
+    int32_t ramp[8], nextLane[8], one[8], eight[8], three[8], exponentBase[8], smallW[8], sixteen[8], low16[8];
+    int64_t two[4];
+    int8_t sortBytes[32];
+    // By texture side, 2^(K + 5).
+    int32_t pairU[4][8], pairV[4][8];
+};
+
+constexpr WideConstants wideConstantTable = [] {
+    WideConstants k{};
+    for (int32_t j = 0; j < 8; ++j) {
+        k.ramp[j] = j;
+        k.nextLane[j] = j < 7 ? j + 1 : 7;
+        k.one[j] = 1;
+        k.eight[j] = 8;
+        k.three[j] = 3;
+        k.exponentBase[j] = 127 + 30;
+        k.smallW[j] = 128;
+        k.sixteen[j] = 16;
+        k.low16[j] = 0xFFFF;
+        for (int32_t side = 5; side <= 8; ++side) {
+            k.pairU[side - 5][j] = (1 << (side - 1)) - 1;
+            k.pairV[side - 5][j] = ((1 << side) - 1) << (side - 1);
+        }
+    }
+    for (int32_t j = 0; j < 4; ++j) k.two[j] = 0x20000;
+    // Per 128-bit half: the high (texel) halves of four lanes, then their low (depth) halves.
+    const int8_t sort[16] = {2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13};
+    for (int32_t j = 0; j < 32; ++j) k.sortBytes[j] = sort[j & 15];
+    return k;
+}();
+
+[[gnu::always_inline]] inline const WideConstants* wideConstants() {
+    const WideConstants* k = &wideConstantTable;
+    asm("" : "+r"(k));
+    return k;
+}
+
+QUILLON_AVX2 inline __m256i lanes(const int32_t (&q)[8]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); }
+QUILLON_AVX2 inline __m256i lanes(const int64_t (&q)[4]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); }
+QUILLON_AVX2 inline __m256i lanes(const int8_t (&q)[32]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); }
+
 // The texels of eight lanes' values, each in the low half of its lane, or
 // with High in the high half over zeros. Texels are fetched in pairs from
 // even indices, so no fetch reaches past the texture, and each pixel's own
 // half is shifted into place.
 template <int K, bool High = false>
 QUILLON_AVX2 inline __m256i texels8Avx2(const uint16_t* texels, __m256i u, __m256i v) {
-    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), splat8((1 << (K - 1)) - 1));
-    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), splat8(((1 << K) - 1) << (K - 1)));
+    const __m256i pairU = _mm256_and_si256(_mm256_srli_epi32(u, 17), lanes(wideConstants()->pairU[K - 5]));
+    const __m256i pairV = _mm256_and_si256(_mm256_srli_epi32(v, 17 - K), lanes(wideConstants()->pairV[K - 5]));
     const __m256i pair = _mm256_or_si256(pairU, pairV);
     const __m256i fetched = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), pair, 4);
     // Bit 16 of u says which half holds the texel.
-    if (High) return _mm256_sllv_epi32(fetched, _mm256_andnot_si256(_mm256_srli_epi32(u, 12), splat8(16)));
-    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), splat8(16));
-    return _mm256_and_si256(_mm256_srlv_epi32(fetched, half), splat8(0xFFFF));
+    if (High) return _mm256_sllv_epi32(fetched, _mm256_andnot_si256(_mm256_srli_epi32(u, 12), lanes(wideConstants()->sixteen)));
+    const __m256i half = _mm256_and_si256(_mm256_srli_epi32(u, 12), lanes(wideConstants()->sixteen));
+    return _mm256_and_si256(_mm256_srlv_epi32(fetched, half), lanes(wideConstants()->low16));
 }
 
 // Eight pixels from their values in eight lanes.
@@ -483,16 +529,14 @@ QUILLON_AVX2 inline void group8Avx2(uint16_t* col, uint16_t* dep, const uint16_t
         // are then sorted into eight texels and eight depths.
         const __m256i texel = texels8Avx2<K, true>(texels, u, v);
         const __m256i pairs = _mm256_blend_epi16(d, texel, 0xAA);
-        const __m256i sorted = _mm256_shuffle_epi8(
-            pairs, _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0,
-                                    1, 4, 5, 8, 9, 12, 13));
+        const __m256i sorted = _mm256_shuffle_epi8(pairs, lanes(wideConstants()->sortBytes));
         const __m256i both = _mm256_permute4x64_epi64(sorted, 0xD8);
         _mm_storeu_si128(colVec, _mm256_castsi256_si128(both));
         _mm_storeu_si128(depVec, _mm256_extracti128_si256(both, 1));
     }
 }
 
-QUILLON_AVX2 inline __m256i ramp8() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+QUILLON_AVX2 inline __m256i ramp8() { return lanes(wideConstants()->ramp); }
 
 // The 16-bit lanes from `from` to `to` - 1 of eight: -1, the others 0.
 QUILLON_AVX2 inline __m128i lanesBetween(int32_t from, int32_t to) {
@@ -509,7 +553,7 @@ QUILLON_AVX2 inline __m128i lanesBetween(int32_t from, int32_t to) {
 template <int K, bool Z>
 QUILLON_AVX2 inline void group8Avx2Within(uint16_t* col, uint16_t* dep, const uint16_t* texels, __m256i u, __m256i v,
                                           __m256i z, __m128i take) {
-    const __m256i low16 = splat8(0xFFFF);
+    const __m256i low16 = lanes(wideConstants()->low16);
     const __m128i words = _mm_or_si128(take, _mm_slli_epi32(take, 16));
     int* colWords = reinterpret_cast<int*>(col);
     int* depWords = reinterpret_cast<int*>(dep);
@@ -572,25 +616,26 @@ struct Exact8 {
     __m256i z, u, v;
 };
 
-// The lanes set in `lanes` (points whose w is below 128 or not positive),
-// redone one by one with the truncating steps.
-[[gnu::noinline]] QUILLON_AVX2 void redoSmallLanes(Exact8& e, __m256i w, __m256i uw, __m256i vw, int lanes) {
-    alignas(32) uint32_t ws[8], uws[8], vws[8], z[8], u[8], v[8];
+// The lanes set in `lanes` (points whose w is below 128 or not positive)
+// of z, u and v, redone one by one with the truncating steps.
+[[gnu::noinline]] QUILLON_AVX2 Exact8 redoSmallLanes(__m256i z, __m256i u, __m256i v, __m256i w, __m256i uw, __m256i vw,
+                                                     int lanes) {
+    alignas(32) uint32_t ws[8], uws[8], vws[8], zs[8], us[8], vs[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(ws), w);
     _mm256_store_si256(reinterpret_cast<__m256i*>(uws), uw);
     _mm256_store_si256(reinterpret_cast<__m256i*>(vws), vw);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(z), e.z);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(u), e.u);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(v), e.v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zs), z);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(us), u);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v);
     for (int lane = 0; lane < 8; ++lane) {
         if (!(lanes & (1 << lane))) continue;
         const PerspPoint p = perspPoint(ws[lane], uws[lane], vws[lane]);
-        z[lane] = p.z;
-        u[lane] = p.u;
-        v[lane] = p.v;
+        zs[lane] = p.z;
+        us[lane] = p.u;
+        vs[lane] = p.v;
     }
-    e = {_mm256_load_si256(reinterpret_cast<const __m256i*>(z)), _mm256_load_si256(reinterpret_cast<const __m256i*>(u)),
-         _mm256_load_si256(reinterpret_cast<const __m256i*>(v))};
+    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(zs)), _mm256_load_si256(reinterpret_cast<const __m256i*>(us)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(vs))};
 }
 
 // The reciprocal's steps for eight points, as reciprocalFast takes them,
@@ -604,8 +649,8 @@ struct Exact8 {
     // of two.
     const __m256i single = _mm256_andnot_si256(_mm256_srli_epi32(w, 1), w);
     const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(single)), 23);
-    const __m256i s = _mm256_sllv_epi32(splat8(3), _mm256_sub_epi32(splat8(127 + 30), exponent));
-    const __m256i two = splat64(0x20000);
+    const __m256i s = _mm256_sllv_epi32(lanes(wideConstants()->three), _mm256_sub_epi32(lanes(wideConstants()->exponentBase), exponent));
+    const __m256i two = lanes(wideConstants()->two);
     const __m256i sOdd = _mm256_srli_epi64(s, 32);
     __m256i eEven = _mm256_srli_epi64(_mm256_mul_epu32(s, w), 16);
     __m256i eOdd = _mm256_srli_epi64(_mm256_mul_epu32(sOdd, _mm256_srli_epi64(w, 32)), 16);
@@ -644,8 +689,8 @@ struct Exact8 {
     const __m256i uwl = _mm256_add_epi32(splat8(static_cast<int32_t>(uw)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(duw))));
     const __m256i vwl = _mm256_add_epi32(splat8(static_cast<int32_t>(vw)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(dvw))));
     Exact8 e = exact8(wl, uwl, vwl);
-    const int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(splat8(128), wl)));
-    if (small != 0) [[unlikely]] redoSmallLanes(e, wl, uwl, vwl, small);
+    const int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lanes(wideConstants()->smallW), wl)));
+    if (small != 0) [[unlikely]] e = redoSmallLanes(e.z, e.u, e.v, wl, uwl, vwl, small);
     return e;
 }
 
@@ -715,7 +760,7 @@ template <int K, bool Z, bool Dither>
     // Up to 1 + 31 + 7 points, and their blocks' steps.
     alignas(32) uint32_t pz[40], pu[40], pv[40], qz[40], qu[40], qv[40];
     __m256i k = ramp8();
-    const __m256i eight = splat8(8);
+    const __m256i eight = lanes(wideConstants()->eight);
     Exact8 cur = exactAtPixels(pointPixels(k, odd, blocks), w, uw, vw, dw, duw, dvw);
     for (int32_t n = 0; n < points; n += 8) {
         k = _mm256_add_epi32(k, eight);
@@ -810,12 +855,12 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
                         _mm256_permutevar8x32_epi32(e.v, toTail), _mm256_permutevar8x32_epi32(e.z, toTail), rest,
                         tailOffsets);
     }
-    const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+    const __m256i next = lanes(wideConstants()->nextLane);
     const __m256i sz = blockSteps8(e.z, _mm256_permutevar8x32_epi32(e.z, next));
     const __m256i su = blockSteps8(e.u, _mm256_permutevar8x32_epi32(e.u, next));
     const __m256i sv = blockSteps8(e.v, _mm256_permutevar8x32_epi32(e.v, next));
     __m256i at = splat8(odd);
-    const __m256i one = splat8(1);
+    const __m256i one = lanes(wideConstants()->one);
     uint16_t* c = col + odd;
     uint16_t* d = dep + odd;
     for (int32_t b = 0; b < blocks; ++b, c += 8, d += 8, at = _mm256_add_epi32(at, one)) {
