@@ -449,7 +449,7 @@ QUILLON_AVX2 inline __m256i splat64(int64_t q) { return _mm256_broadcastq_epi64(
 // to itself, it builds many of them in a general register and broadcasts
 // them, and does that again where it runs short of registers.
 struct alignas(32) WideConstants {
-    int32_t ramp[8], nextLane[8], one[8], eight[8], three[8], exponentBase[8], smallW[8], sixteen[8], low16[8];
+    int32_t ramp[8], lowHalves[8], nextLane[8], one[8], eight[8], three[8], exponentBase[8], smallW[8], sixteen[8], low16[8];
     int64_t two[4];
     int8_t sortBytes[32];
     // By texture side, 2^(K + 5).
@@ -461,6 +461,7 @@ constexpr WideConstants wideConstantTable = [] {
     for (int32_t j = 0; j < 8; ++j) {
         k.ramp[j] = j;
         k.nextLane[j] = j < 7 ? j + 1 : 7;
+        k.lowHalves[j] = 2 * (j & 3);
         k.one[j] = 1;
         k.eight[j] = 8;
         k.three[j] = 3;
@@ -683,15 +684,53 @@ struct Exact8 {
 
 // The values at eight pixels of a span's line (w, uw and vw at its first
 // pixel and their steps), exact.
+// The same for the first four points only, in 64-bit lanes once; lanes 4
+// to 7 of the result hold copies of them.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact8 exact4(__m256i w, __m256i uw, __m256i vw) {
+    const __m256i single = _mm256_andnot_si256(_mm256_srli_epi32(w, 1), w);
+    const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(single)), 23);
+    const __m256i s = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(
+        _mm256_sllv_epi32(lanes(wideConstants()->three), _mm256_sub_epi32(lanes(wideConstants()->exponentBase), exponent))));
+    const __m256i a = _mm256_cvtepu32_epi64(_mm256_castsi256_si128(w));
+    const __m256i two = lanes(wideConstants()->two);
+    __m256i e = _mm256_srli_epi64(_mm256_mul_epu32(s, a), 16);
+    __m256i t = _mm256_sub_epi64(two, e);
+    __m256i x = _mm256_srli_epi64(_mm256_mul_epu32(t, s), 11);
+    for (int step = 0; step < 2; ++step) {
+        e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
+        t = _mm256_sub_epi64(two, e);
+        x = _mm256_srli_epi64(_mm256_mul_epu32(t, x), 16);
+    }
+    e = _mm256_srli_epi64(_mm256_mul_epu32(t, e), 16);
+    const __m256i z = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_sub_epi64(two, e), x), 16);
+    const __m256i u = _mm256_srli_epi64(
+        _mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(_mm256_srai_epi32(uw, 5))), z), 16);
+    const __m256i v = _mm256_srli_epi64(
+        _mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(_mm256_srai_epi32(vw, 5))), z), 16);
+    const __m256i low = lanes(wideConstants()->lowHalves);
+    return {_mm256_permutevar8x32_epi32(z, low), _mm256_permutevar8x32_epi32(u, low), _mm256_permutevar8x32_epi32(v, low)};
+}
+
+// The values at eight pixels of a span's line (w, uw and vw at its first
+// pixel and their steps), exact; with Four, at the first four only.
+template <bool Four = false>
 [[gnu::always_inline]] QUILLON_AVX2 inline Exact8 exactAtPixels(__m256i pixels, uint32_t w, uint32_t uw, uint32_t vw,
                                                                 uint32_t dw, uint32_t duw, uint32_t dvw) {
     const __m256i wl = _mm256_add_epi32(splat8(static_cast<int32_t>(w)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(dw))));
     const __m256i uwl = _mm256_add_epi32(splat8(static_cast<int32_t>(uw)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(duw))));
     const __m256i vwl = _mm256_add_epi32(splat8(static_cast<int32_t>(vw)), _mm256_mullo_epi32(pixels, splat8(static_cast<int32_t>(dvw))));
-    Exact8 e = exact8(wl, uwl, vwl);
-    const int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lanes(wideConstants()->smallW), wl)));
+    Exact8 e = Four ? exact4(wl, uwl, vwl) : exact8(wl, uwl, vwl);
+    int small = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(lanes(wideConstants()->smallW), wl)));
+    if (Four) small &= 0xF;
     if (small != 0) [[unlikely]] e = redoSmallLanes(e.z, e.u, e.v, wl, uwl, vwl, small);
     return e;
+}
+
+// The same with the four-point form when at most four points are wanted.
+[[gnu::always_inline]] QUILLON_AVX2 inline Exact8 exactAtPixels(int32_t wanted, __m256i pixels, uint32_t w, uint32_t uw,
+                                                                uint32_t vw, uint32_t dw, uint32_t duw, uint32_t dvw) {
+    if (wanted <= 4) return exactAtPixels<true>(pixels, w, uw, vw, dw, duw, dvw);
+    return exactAtPixels<false>(pixels, w, uw, vw, dw, duw, dvw);
 }
 
 // Where a perspective span's exact values stand: point k is pixel k + 7
@@ -765,7 +804,7 @@ template <int K, bool Z, bool Dither>
     for (int32_t n = 0; n < points; n += 8) {
         k = _mm256_add_epi32(k, eight);
         Exact8 next{};
-        if (n + 8 < points) next = exactAtPixels(pointPixels(k, odd, blocks), w, uw, vw, dw, duw, dvw);
+        if (n + 8 < points) next = exactAtPixels(points - n - 8, pointPixels(k, odd, blocks), w, uw, vw, dw, duw, dvw);
         _mm256_store_si256(reinterpret_cast<__m256i*>(pz + n), cur.z);
         _mm256_store_si256(reinterpret_cast<__m256i*>(pu + n), cur.u);
         _mm256_store_si256(reinterpret_cast<__m256i*>(pv + n), cur.v);
@@ -835,13 +874,13 @@ QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const T
             group8Avx2<K, Z>(col, dep, texels, _mm256_add_epi32(e.u, even), _mm256_add_epi32(e.v, even), e.z);
             return;
         }
-        const Exact8 e = exactAtPixels(_mm256_load_si256(reinterpret_cast<const __m256i*>(pointTable.pixels[odd][0])), w,
+        const Exact8 e = exactAtPixels(width + odd, _mm256_load_si256(reinterpret_cast<const __m256i*>(pointTable.pixels[odd][0])), w,
                                        uw, vw, dw, duw, dvw);
         group8Avx2Within<K, Z>(col - odd, dep - odd, texels, _mm256_add_epi32(e.u, offsets),
                                _mm256_add_epi32(e.v, offsets), e.z, lanesBetween(odd, odd + width));
         return;
     }
-    const Exact8 e = exactAtPixels(_mm256_load_si256(reinterpret_cast<const __m256i*>(pointTable.pixels[odd][blocks])),
+    const Exact8 e = exactAtPixels(points, _mm256_load_si256(reinterpret_cast<const __m256i*>(pointTable.pixels[odd][blocks])),
                                    w, uw, vw, dw, duw, dvw);
     if (odd) {
         texturedPixel<K, Z>(col, dep, texels, static_cast<uint32_t>(_mm256_cvtsi256_si32(e.u)) + off.even,
