@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/foundation/vector_level.h"
 #include "engine/frame/layer.h"
 #include "engine/frame/surface.h"
 
@@ -35,24 +36,44 @@ int32_t FadeObject::addLevel(int32_t delta) {
 
 namespace {
 
+// A fade's level as the products the channels need: keep = 32 - level, and
+// each colour channel times the level.
+struct FadeWeights {
+    uint32_t keep, red, green, blue;
+};
+
+FadeWeights fadeWeights(uint16_t colour, int32_t level) {
+    const uint32_t l = static_cast<uint32_t>(level);
+    return {FADE_SOLID - l, (colour >> 11) * l, ((colour >> 5) & 0x3F) * l, (colour & 0x1F) * l};
+}
+
+inline uint16_t fadePixel(uint16_t p, const FadeWeights& f) {
+    const uint32_t r = ((p >> 11) * f.keep + f.red) >> 5;
+    const uint32_t g = (((p >> 5) & 0x3F) * f.keep + f.green) >> 5;
+    const uint32_t b = ((p & 0x1F) * f.keep + f.blue) >> 5;
+    return static_cast<uint16_t>((r << 11) | (g << 5) | b);
+}
+
+// Rows of count pixels, `pitch` pixels apart, one by one.
+void fadePlain(uint16_t* first, int32_t pitch, int32_t count, int32_t rows, const FadeWeights& f) {
+    for (int32_t y = 0; y < rows; ++y, first += pitch) {
+        for (int32_t i = 0; i < count; ++i) first[i] = fadePixel(first[i], f);
+    }
+}
+
+#if defined(__SSE2__) && !defined(QUILLON_NO_SIMD)
 // Each channel is blended in its own 16-bit lane (the largest sum, 63 x 32,
 // fits easily), a vector of pixels at a time. Green never leaves its place:
 // its sum's low five bits are the truncated part, so a mask finishes it.
 typedef uint16_t Lanes8 __attribute__((vector_size(16)));
 typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 
+// The pixels from i on in whole vectors; returns where they end.
 template <class Lanes>
-__attribute__((always_inline)) inline int32_t fadeLanes(uint16_t* pixels, int32_t count, uint32_t keep,
-                                                        uint32_t cr, uint32_t cg, uint32_t cb) {
+[[gnu::always_inline]] inline int32_t fadeLanes(uint16_t* pixels, int32_t i, int32_t count, Lanes k, Lanes vr,
+                                                Lanes vg, Lanes vb) {
     constexpr int32_t N = static_cast<int32_t>(sizeof(Lanes) / 2);
-    Lanes k, vr, vg, vb;
-    for (int32_t i = 0; i < N; ++i) {
-        k[i] = static_cast<uint16_t>(keep);
-        vr[i] = static_cast<uint16_t>(cr);
-        vg[i] = static_cast<uint16_t>(cg);
-        vb[i] = static_cast<uint16_t>(cb);
-    }
-    int32_t i = 0;
+#pragma GCC unroll 2
     for (; i + N <= count; i += N) {
         Lanes p;
         std::memcpy(&p, pixels + i, sizeof p);
@@ -65,36 +86,57 @@ __attribute__((always_inline)) inline int32_t fadeLanes(uint16_t* pixels, int32_
     return i;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) int32_t fadeLanesWide(uint16_t* pixels, int32_t count, uint32_t keep,
-                                                      uint32_t cr, uint32_t cg, uint32_t cb) {
-    return fadeLanes<Lanes16>(pixels, count, keep, cr, cg, cb);
+// Rows in vectors of `Wide` lanes, then of eight, then pixel by pixel.
+template <class Wide>
+[[gnu::always_inline]] inline void fadeVectors(uint16_t* first, int32_t pitch, int32_t count, int32_t rows,
+                                               const FadeWeights& f) {
+    // A vector plus a number has the number in every lane.
+    const Wide k = Wide{} + static_cast<uint16_t>(f.keep), vr = Wide{} + static_cast<uint16_t>(f.red),
+               vg = Wide{} + static_cast<uint16_t>(f.green), vb = Wide{} + static_cast<uint16_t>(f.blue);
+    const Lanes8 k8 = Lanes8{} + static_cast<uint16_t>(f.keep), vr8 = Lanes8{} + static_cast<uint16_t>(f.red),
+                 vg8 = Lanes8{} + static_cast<uint16_t>(f.green), vb8 = Lanes8{} + static_cast<uint16_t>(f.blue);
+    for (int32_t y = 0; y < rows; ++y, first += pitch) {
+        int32_t i = fadeLanes<Wide>(first, 0, count, k, vr, vg, vb);
+        if (sizeof(Wide) > sizeof(Lanes8)) i = fadeLanes<Lanes8>(first, i, count, k8, vr8, vg8, vb8);
+        for (; i < count; ++i) first[i] = fadePixel(first[i], f);
+    }
 }
-bool haveWideLanes() {
-    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
-    return wide;
+
+void fadeSse2(uint16_t* first, int32_t pitch, int32_t count, int32_t rows, const FadeWeights& f) {
+    fadeVectors<Lanes8>(first, pitch, count, rows, f);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void fadeAvx2(uint16_t* first, int32_t pitch, int32_t count, int32_t rows,
+                                              const FadeWeights& f) {
+    fadeVectors<Lanes16>(first, pitch, count, rows, f);
 }
 #endif
-
-inline uint16_t fadePixel(uint16_t p, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t keep) {
-    uint32_t r = ((p >> 11) * keep + cr) >> 5;
-    uint32_t g = (((p >> 5) & 0x3F) * keep + cg) >> 5;
-    uint32_t b = ((p & 0x1F) * keep + cb) >> 5;
-    return static_cast<uint16_t>((r << 11) | (g << 5) | b);
-}
+#endif
 
 }  // namespace
 
-void fadeRow(uint16_t* pixels, int32_t count, uint16_t colour, int32_t level) {
-    uint32_t l = static_cast<uint32_t>(level);
-    uint32_t keep = FADE_SOLID - l;
-    uint32_t cr = (colour >> 11) * l, cg = ((colour >> 5) & 0x3F) * l, cb = (colour & 0x1F) * l;
-    int32_t i = 0;
+void fadeRows(uint16_t* first, int32_t pitch, int32_t count, int32_t rows, uint16_t colour, int32_t level) {
+    if (count <= 0 || rows <= 0) return;
+    const FadeWeights f = fadeWeights(colour, level);
+    switch (vectorLevel()) {
+#if defined(__SSE2__) && !defined(QUILLON_NO_SIMD)
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (haveWideLanes()) i = fadeLanesWide(pixels, count, keep, cr, cg, cb);
+        case VECTOR_AVX2:
+            fadeAvx2(first, pitch, count, rows, f);
+            return;
 #endif
-    i += fadeLanes<Lanes8>(pixels + i, count - i, keep, cr, cg, cb);
-    for (; i < count; ++i) pixels[i] = fadePixel(pixels[i], cr, cg, cb, keep);
+        case VECTOR_SSE2:
+            fadeSse2(first, pitch, count, rows, f);
+            return;
+#endif
+        default:
+            fadePlain(first, pitch, count, rows, f);
+    }
+}
+
+void fadeRow(uint16_t* pixels, int32_t count, uint16_t colour, int32_t level) {
+    fadeRows(pixels, 0, count, 1, colour, level);
 }
 
 void FadeObject::draw(Surface& surface) {
@@ -104,7 +146,12 @@ void FadeObject::draw(Surface& surface) {
     if (l == 0 || width == 0 || height == 0) return;
     const Rect& c = surface.clip;
     if (rectIsEmpty(c)) return;
-    int32_t n = c.right - c.left;
+    const int32_t n = c.right - c.left, rows = c.bottom - c.top;
+    // Rows whose pixels lie 2 bytes apart go as runs, a whole clip in one call.
+    if (surface.xPitch == 2 && surface.yPitch % 2 == 0) {
+        fadeRows(surface.pixelAt(c.left, c.top), surface.yPitch / 2, n, rows, colour, l);
+        return;
+    }
     for (int32_t y = c.top; y < c.bottom; ++y) {
         if (surface.xPitch == 2) {
             fadeRow(surface.pixelAt(c.left, y), n, colour, l);

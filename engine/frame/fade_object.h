@@ -28,3 +28,6 @@ public:
 // Blends count pixels laid 2 bytes apart toward colour by level (0..32),
 // per RGB565 channel (colour x level + pixel x (32 - level)) / 32.
 void fadeRow(uint16_t* pixels, int32_t count, uint16_t colour, int32_t level);
+// The same for `rows` such runs, each `pitch` pixels after the one before
+// (negative for rows that run upwards).
+void fadeRows(uint16_t* first, int32_t pitch, int32_t count, int32_t rows, uint16_t colour, int32_t level);

@@ -21,32 +21,6 @@
 
 uint32_t ditherRowParity = 0;
 
-namespace {
-
-SpanVectorLevel detectSpanVectorLevel() {
-#if defined(QUILLON_SPAN_AVX2)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return SPAN_VECTOR_AVX2;
-#endif
-#if defined(QUILLON_SPAN_SSE2)
-    return SPAN_VECTOR_SSE2;
-#else
-    return SPAN_VECTOR_PLAIN;
-#endif
-}
-
-const SpanVectorLevel bestLevel = detectSpanVectorLevel();
-SpanVectorLevel currentLevel = bestLevel;
-
-}  // namespace
-
-SpanVectorLevel bestSpanVectorLevel() { return bestLevel; }
-SpanVectorLevel spanVectorLevel() { return currentLevel; }
-SpanVectorLevel setSpanVectorLevel(SpanVectorLevel level) {
-    currentLevel = level < bestLevel ? level : bestLevel;
-    return currentLevel;
-}
-
 int32_t countLeadingZeros(uint32_t a) {
     if (a == 0) return 31;
     if (a & 0x80000000u) return 1;
@@ -923,13 +897,13 @@ template <int K, bool Z, bool Dither>
 inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du,
                       uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
 #if defined(QUILLON_SPAN_AVX2)
-    if (currentLevel == SPAN_VECTOR_AVX2) {
+    if (vectorLevel() == SPAN_VECTOR_AVX2) {
         linearRunAvx2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
         return;
     }
 #endif
 #if defined(QUILLON_SPAN_SSE2)
-    if (currentLevel == SPAN_VECTOR_SSE2) {
+    if (vectorLevel() == SPAN_VECTOR_SSE2) {
         linearRunSse2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
         return;
     }
@@ -1035,22 +1009,30 @@ template <int K, bool Z, bool Dither, bool Vector>
         perspSpanRun<K, Z, Dither, Vector, false>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
 }
 
+// The perspective routine of each vector level, the plain one standing in
+// for a level the build has no code for: the one place the level picks a
+// perspective routine, for the named routines and for the fills alike.
+template <int K, bool Z, bool Dither>
+constexpr PerspSpan perspRoutines[3] = {
+    &perspSpanBlocks<K, Z, Dither, false>,
+#if defined(QUILLON_SPAN_SSE2)
+    &perspSpanBlocks<K, Z, Dither, true>,
+#else
+    &perspSpanBlocks<K, Z, Dither, false>,
+#endif
+#if defined(QUILLON_SPAN_AVX2)
+    &perspSpanAvx2<K, Z, Dither>,
+#elif defined(QUILLON_SPAN_SSE2)
+    &perspSpanBlocks<K, Z, Dither, true>,
+#else
+    &perspSpanBlocks<K, Z, Dither, false>,
+#endif
+};
+
 template <int K, bool Z, bool Dither>
 inline void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                       int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
-#if defined(QUILLON_SPAN_AVX2)
-    if (currentLevel == SPAN_VECTOR_AVX2) {
-        perspSpanAvx2<K, Z, Dither>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
-        return;
-    }
-#endif
-#if defined(QUILLON_SPAN_SSE2)
-    if (currentLevel == SPAN_VECTOR_SSE2) {
-        perspSpanBlocks<K, Z, Dither, true>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
-        return;
-    }
-#endif
-    perspSpanBlocks<K, Z, Dither, false>(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
+    perspRoutines<K, Z, Dither>[vectorLevel()](colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
 }
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
@@ -1064,7 +1046,7 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
     uint32_t z = static_cast<uint32_t>(z0);
     int32_t i = 0;
 #if defined(QUILLON_SPAN_SSE2)
-    if (width >= 8 && currentLevel != SPAN_VECTOR_PLAIN) {
+    if (width >= 8 && vectorLevel() != SPAN_VECTOR_PLAIN) {
         __m128i za = spread(z, dz, 0, 0);
         __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(static_cast<int>(4 * dz)));
         const __m128i dz8 = _mm_set1_epi32(static_cast<int>(8 * dz));
@@ -1127,43 +1109,20 @@ QUILLON_TINT(spanTint128)
 QUILLON_TINT(spanTint64)
 QUILLON_TINT(spanTint32)
 
-namespace {
-
-template <bool Z, bool Dither>
-PerspSpan perspForSide(int32_t log2Side) {
-#define QUILLON_PICK(k)                                                           \
-    case k:                                                                      \
-        if (currentLevel == SPAN_VECTOR_AVX2) return AVX2_OR_BLOCKS(k);          \
-        if (currentLevel == SPAN_VECTOR_SSE2) return SSE2_OR_BLOCKS(k);          \
-        return &perspSpanBlocks<k, Z, Dither, false>;
-#if defined(QUILLON_SPAN_AVX2)
-#define AVX2_OR_BLOCKS(k) &perspSpanAvx2<k, Z, Dither>
-#else
-#define AVX2_OR_BLOCKS(k) &perspSpanBlocks<k, Z, Dither, false>
-#endif
-#if defined(QUILLON_SPAN_SSE2)
-#define SSE2_OR_BLOCKS(k) &perspSpanBlocks<k, Z, Dither, true>
-#else
-#define SSE2_OR_BLOCKS(k) &perspSpanBlocks<k, Z, Dither, false>
-#endif
-    switch (log2Side) {
-        QUILLON_PICK(8)
-        QUILLON_PICK(7)
-        QUILLON_PICK(6)
-        QUILLON_PICK(5)
-        default:
-            return nullptr;
-    }
-#undef QUILLON_PICK
-#undef AVX2_OR_BLOCKS
-#undef SSE2_OR_BLOCKS
-}
-
-}  // namespace
-
 PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
-    if (depthTest) return dither ? perspForSide<true, true>(log2Side) : perspForSide<true, false>(log2Side);
-    return dither ? perspForSide<false, true>(log2Side) : perspForSide<false, false>(log2Side);
+    // By side, depth test and dither.
+    static constexpr const PerspSpan* routines[4][2][2] = {
+        {{perspRoutines<5, false, false>, perspRoutines<5, false, true>},
+         {perspRoutines<5, true, false>, perspRoutines<5, true, true>}},
+        {{perspRoutines<6, false, false>, perspRoutines<6, false, true>},
+         {perspRoutines<6, true, false>, perspRoutines<6, true, true>}},
+        {{perspRoutines<7, false, false>, perspRoutines<7, false, true>},
+         {perspRoutines<7, true, false>, perspRoutines<7, true, true>}},
+        {{perspRoutines<8, false, false>, perspRoutines<8, false, true>},
+         {perspRoutines<8, true, false>, perspRoutines<8, true, true>}},
+    };
+    if (log2Side < 5 || log2Side > 8) return nullptr;
+    return routines[log2Side - 5][depthTest][dither][vectorLevel()];
 }
 
 #define QUILLON_A(n) {#n, SPAN_AFFINE, n, nullptr, nullptr}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "engine/foundation/vector_level.h"
 #include "engine/frame/background_object.h"
 #include "engine/frame/fade_object.h"
 #include "engine/frame/layer.h"
@@ -68,6 +70,62 @@ TEST(FadeObject, EveryLevelMatchesThePerChannelFormula) {
         fadeRow(row.data(), static_cast<int32_t>(row.size()), colour, level);
         EXPECT_EQ(row, want) << "level " << level;
     }
+}
+
+// Each vector level runs its own vector widths and tail, so every run
+// length from 1 to 240 meets its own split, and the start columns 0 to 15
+// every alignment of the run; the pixels around the run stay as they were.
+TEST(FadeObject, EveryVectorLevelMatchesThePerChannelRuleAtEveryWidthAndColumn) {
+    std::mt19937 rng(11);
+    std::vector<uint16_t> under(1 + 15 + 240 + 1);
+    for (uint16_t& p : under) p = static_cast<uint16_t>(rng());
+    for (int32_t l = VECTOR_PLAIN; l <= bestVectorLevel(); ++l) {
+        const auto vectors = static_cast<VectorLevel>(l);
+        ASSERT_EQ(setVectorLevel(vectors), vectors);
+        for (int32_t level = 0; level <= FADE_SOLID; ++level) {
+            const uint16_t colour = static_cast<uint16_t>(rng());
+            std::vector<uint16_t> faded(under.size());
+            for (size_t i = 0; i < under.size(); ++i) faded[i] = referenceFade(under[i], colour, level);
+            for (int32_t width = 1; width <= 240; ++width) {
+                for (int32_t column = 0; column < 16; ++column) {
+                    std::vector<uint16_t> row = under, want = under;
+                    std::copy(faded.begin() + 1 + column, faded.begin() + 1 + column + width, want.begin() + 1 + column);
+                    fadeRow(row.data() + 1 + column, width, colour, level);
+                    ASSERT_EQ(row, want) << "vector level " << l << " level " << level << " width " << width
+                                         << " column " << column;
+                }
+            }
+        }
+    }
+    setVectorLevel(bestVectorLevel());
+}
+
+// A clip of many rows goes to the vector code as one block of rows: at
+// every vector level exactly the clip's pixels change, each by the rule.
+TEST(FadeObject, EveryVectorLevelFadesExactlyTheClipsRows) {
+    std::mt19937 rng(12);
+    Canvas under(40, 30, 0);
+    for (uint16_t& p : under.pixels) p = static_cast<uint16_t>(rng());
+    const Rect clip{3, 4, 37, 25};
+    for (int32_t l = VECTOR_PLAIN; l <= bestVectorLevel(); ++l) {
+        ASSERT_EQ(setVectorLevel(static_cast<VectorLevel>(l)), l);
+        Canvas canvas = under;
+        FadeObject fade;
+        fade.setSize(40, 30);
+        fade.setColour(0x1234);
+        fade.setLevel(21);
+        Surface s = canvas.surface(clip);
+        fade.draw(s);
+        for (int32_t y = 0; y < 30; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                const uint16_t p = under.at(x, y);
+                ASSERT_EQ(canvas.at(x, y), inside ? referenceFade(p, 0x1234, 21) : p)
+                    << "vector level " << l << " at " << x << "," << y;
+            }
+        }
+    }
+    setVectorLevel(bestVectorLevel());
 }
 
 TEST(FadeObject, DrawsOnlyInsideTheClip) {

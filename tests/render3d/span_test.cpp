@@ -361,6 +361,59 @@ TEST_P(EveryWidthAndColumn, AffineAndTintSpansMatch) {
     }
 }
 
+// The wide perspective path splits a span into an odd first pixel, blocks
+// and exact pixels after them by its start column and width, draws spans
+// without blocks through a group that starts on the 4-byte boundary before
+// the first pixel, and computes its exact values four or eight at a time:
+// every width at every start column, for the four kinds of one texture
+// side (the side only changes the texel mask).
+TEST_P(EveryWidthAndColumn, PerspectiveSpansMatch) {
+    const auto level = static_cast<SpanVectorLevel>(GetParam());
+    if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
+    ASSERT_EQ(setSpanVectorLevel(level), level);
+    Rng rng(41);
+    for (const SpanEntry& entry : spanRoutineTable) {
+        if (entry.kind != SPAN_PERSP || sideLog2(entry.name) != 6) continue;
+        const Kind kind = kindOf(entry.name);
+        TestTexture texture(6);
+        for (int32_t width = 1; width <= 240; ++width) {
+            int32_t a[6];
+            randomEnds(kind, rng, a);
+            for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
+                ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1,
+                                         a, rng));
+            }
+        }
+    }
+}
+
+// w leaving the reciprocal's fast range (below 128, not positive, or
+// wrapping past 2^31) at every width, so that the lanes to redo fall in
+// every place of the four and eight exact values computed at once.
+TEST_P(EveryWidthAndColumn, PerspectiveSpansMatchAtExtremeWAtEveryWidth) {
+    const auto level = static_cast<SpanVectorLevel>(GetParam());
+    if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
+    ASSERT_EQ(setSpanVectorLevel(level), level);
+    static const int32_t ends[][2] = {
+        {100, 300}, {127, 129}, {300, 1}, {0, 5000}, {-5, 400}, {400, -400}, {0x7FFFFF00, 0x7FFFFFFF},
+        {0x7FFFFFF0, -0x7FFFFFF0}, {2147244147, static_cast<int32_t>(2147244147u + 240100u)},
+    };
+    Rng rng(43);
+    for (const SpanEntry& entry : spanRoutineTable) {
+        if (entry.kind != SPAN_PERSP || sideLog2(entry.name) != 7) continue;
+        TestTexture texture(7);
+        for (const auto& end : ends) {
+            for (int32_t width = 1; width <= 240; ++width) {
+                const int32_t a[6] = {end[0], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX),
+                                      end[1], range(rng, INT32_MIN, INT32_MAX), range(rng, INT32_MIN, INT32_MAX)};
+                for (int32_t startColumn : {10, 13}) {
+                    ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(width) & 1, a, rng));
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(VectorLevels, EveryWidthAndColumn,
                          ::testing::Values(SPAN_VECTOR_PLAIN, SPAN_VECTOR_SSE2, SPAN_VECTOR_AVX2));
 
