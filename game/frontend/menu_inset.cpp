@@ -577,8 +577,10 @@ void MenuScreen::pickShip(int32_t row) {
     showShipSliders();
 }
 
-// The free-race and purchase pages step through the ships: the one
-// stepped to is loaded afresh and shown close up.
+// The free-race and purchase pages step through the ships. The one stepped
+// to is the menu's own ship of that number, loaded on entering from the
+// same file with the same arguments: it is set back to how a fresh load
+// leaves it instead of being read again.
 void MenuScreen::replaceShownShip(int32_t step) {
     GameManager& g = gameManager;
     if (shownShip && insetScene) insetScene->removeWithChild(shownShip);
@@ -586,25 +588,21 @@ void MenuScreen::replaceShownShip(int32_t step) {
     if (n > SHIP_COUNT) n = 1;
     if (n < 1) n = SHIP_COUNT;
     shownShipNumber = n;
-    // The menu owns its six ships, so the new one takes the place of the
-    // old one of that number.
-    Ship*& slot = ships[n - 1];
-    if (slot && slot->inScene && insetScene) insetScene->removeWithChild(slot);
-    delete slot;
-    slot = new Ship;
-    slot->load(n, 0, 1);
-    slot->prepareModel(INSET_SHIP_SCALE, 0);
-    slot->prepareModel(INSET_SHIP_SCALE, 1);
-    slot->computeRadius();
-    slot->setFill(g.modelFillFlags | FILL_DEPTH_TEST);
-    if (insetScene) insetScene->addWithChild(slot);
-    slot->position = {0, 0, 0};
-    slot->setOrientation(0, 0, 0, FIXED_ONE);
-    slot->forwardVector = {0, 0, FIXED_ONE};
-    slot->upVector = {0, FIXED_ONE, 0};
-    slot->pitch = slot->yaw = slot->roll = 0;
+    Ship* ship = ships[n - 1];
+    shownShip = ship;
     insetDistance = -0.5f;
-    shownShip = slot;
+    if (!ship) return;
+    if (ship->inScene && insetScene) insetScene->removeWithChild(ship);
+    // The ship list may have drawn it as locked or at a fixed detail.
+    ship->overrideTexture = nullptr;
+    ship->forcedLod = -1;
+    ship->setFill(g.modelFillFlags | FILL_DEPTH_TEST);
+    if (insetScene) insetScene->addWithChild(ship);
+    ship->position = {0, 0, 0};
+    ship->setOrientation(0, 0, 0, FIXED_ONE);
+    ship->forwardVector = {0, 0, FIXED_ONE};
+    ship->upVector = {0, FIXED_ONE, 0};
+    ship->pitch = ship->yaw = ship->roll = 0;
 }
 
 // --- The pen

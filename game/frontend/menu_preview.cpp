@@ -3,6 +3,7 @@
 // the preview tube set at a tiny scale, without items or decorations,
 // shaded by their distance from the inset's camera.
 #include <cstdio>
+#include <cstring>
 
 #include "engine/render3d/object3d.h"
 #include "engine/render3d/renderer.h"
@@ -168,17 +169,78 @@ void MenuScreen::buildTrackPreview(float scale) {
     PreviewLayout(*this).closeLoop(closing);
 }
 
-void MenuScreen::loadPreviewTubeset() {
+// The tube set's segment size and the piece definitions the file names.
+// The race reads its own tube set into the same table, so every preview
+// writes these back, as a fresh read of the file would.
+struct MenuScreen::PreviewTubeset {
+    int32_t lowRes = 0;  // the texture names were read under this setting
+    float segmentSize = 0;
+    bool named[TUBE_PIECE_COUNT] = {};
+    TubePieceDef defs[TUBE_PIECE_COUNT] = {};
+};
+
+namespace {
+
+// Marks a definition the file has not written (yet).
+constexpr char UNREAD_MARK = 0x7F;
+
+// How far a read of the file got.
+enum class TubesetRead { NoSize, Partial, Whole };
+
+// Reads the file into the table, as far as it goes.
+TubesetRead readPreviewTubeset(float* segmentSize) {
     RaceTextFile f("tubeset0.txt");
-    if (!f.found()) return;
     char token[TOKEN_SIZE];
-    if (!f.text(token, TOKEN_SIZE)) return;
-    float size = 0;
-    if (!f.decimal(size)) return;
+    if (!f.found() || !f.text(token, TOKEN_SIZE) || !f.decimal(*segmentSize)) return TubesetRead::NoSize;
+    return readTubePieceDefs(f) ? TubesetRead::Whole : TubesetRead::Partial;
+}
+
+}  // namespace
+
+void MenuScreen::loadPreviewTubeset() {
+    GameManager& g = gameManager;
     const float scale = previewScale;
-    previewSegmentSize = static_cast<int32_t>(scale * size * 65536.0f);
-    previewHalfSegment = static_cast<int32_t>(scale * size * 0.5f * 65536.0f);
-    readTubePieceDefs(f);
+    auto useSize = [&](float size) {
+        previewSegmentSize = static_cast<int32_t>(scale * size * 65536.0f);
+        previewHalfSegment = static_cast<int32_t>(scale * size * 0.5f * 65536.0f);
+    };
+    if (previewTubeset && previewTubeset->lowRes != g.lowResTextures) dropPreviewTubeset();
+    if (!previewTubeset) {
+        // One read with every entry marked tells which ones the file names.
+        TubePieceDef before[TUBE_PIECE_COUNT];
+        std::memcpy(before, tubePieceDefs, sizeof before);
+        for (TubePieceDef& d : tubePieceDefs) {
+            d.modelName[0] = UNREAD_MARK;
+            d.modelName[1] = 0;
+        }
+        float size = 0;
+        const TubesetRead read = readPreviewTubeset(&size);
+        auto* cache = read == TubesetRead::Whole ? new PreviewTubeset : nullptr;
+        for (int32_t i = 0; i < TUBE_PIECE_COUNT; ++i) {
+            const bool named = tubePieceDefs[i].modelName[0] != UNREAD_MARK;
+            if (cache) {
+                cache->named[i] = named;
+                cache->defs[i] = tubePieceDefs[i];
+            }
+            if (!named) tubePieceDefs[i] = before[i];
+        }
+        // A file that is missing or stops early is read again next time.
+        if (!cache) {
+            if (read == TubesetRead::Partial) useSize(size);
+            return;
+        }
+        cache->lowRes = g.lowResTextures;
+        cache->segmentSize = size;
+        previewTubeset = cache;
+    }
+    useSize(previewTubeset->segmentSize);
+    for (int32_t i = 0; i < TUBE_PIECE_COUNT; ++i)
+        if (previewTubeset->named[i]) tubePieceDefs[i] = previewTubeset->defs[i];
+}
+
+void MenuScreen::dropPreviewTubeset() {
+    delete previewTubeset;
+    previewTubeset = nullptr;
 }
 
 void MenuScreen::parseTubeLayout(const char* line) { PreviewLayout(*this).parseLine(line); }

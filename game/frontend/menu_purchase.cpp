@@ -44,20 +44,8 @@ int32_t funds() {
 // --- The purchase
 
 Ship* MenuScreen::offeredShip() {
-    if (!shipInRange(shownShipNumber)) return nullptr;
-    // The inset's ship when it shows the offered one; a ship of its own
-    // only without it.
-    if (shownShip && shownShip->model == shownShipNumber) return shownShip;
-    if (offerShip && offerShip->model == shownShipNumber) return offerShip;
-    dropOfferedShip();
-    offerShip = new Ship();
-    offerShip->load(shownShipNumber, 0, 1);
-    return offerShip;
-}
-
-void MenuScreen::dropOfferedShip() {
-    delete offerShip;
-    offerShip = nullptr;
+    // The menu's own ship of that number: the one the inset shows.
+    return shipInRange(shownShipNumber) ? ships[shownShipNumber - 1] : nullptr;
 }
 
 void MenuScreen::showShipOffer() {

@@ -33,6 +33,7 @@ MenuScreen::~MenuScreen() {
     // A menu deleted while entered (the loading screen, or endAll without a
     // leave) still gives back what enter built.
     if (built) leave();
+    dropPreviewTubeset();
 }
 
 // --- Entering and leaving
@@ -162,7 +163,6 @@ void MenuScreen::leave() {
     cursorSprite = nullptr;
     keyHighlight = nullptr;
     forgetBestTimes();
-    dropOfferedShip();
     fieldFont = nullptr;
     delete smallFont;
     smallFont = nullptr;

@@ -145,9 +145,9 @@ public:
     // The purchase page: the offered ship's name, price and top speed, and
     // "BUY" when the pilot can pay for it.
     void showShipOffer();
-    // The ship on offer, loaded when first asked for; null out of range.
+    // The ship on offer: the menu's own ship of the shown number; null out
+    // of range.
     Ship* offeredShip();
-    void dropOfferedShip();
     // The championship's cup races and their rows.
     void fillChampionship();
     // The pen rules of the championship, quick-race and purchase pages;
@@ -239,7 +239,6 @@ public:
     // The event the last tick answered ("" for none): what a page's script
     // asked of the menu.
     char answeredEvent[CUT_NAME_MAX] = {};
-    Ship* offerShip = nullptr;  // owned
 
     // --- The 3D inset (menu_inset.cpp) and the track preview
     // (menu_preview.cpp).
@@ -276,6 +275,7 @@ public:
     void hidePreviewNodes(TubeSegment* node);
     void shadePreviewNodes(TubeSegment* node);
     void freeTrackPreview();
+    void dropPreviewTubeset();
 
     SceneView* insetSceneView = nullptr;   // owned by the layer
     BackdropView* insetBackdrop = nullptr; // owned by the layer
@@ -311,6 +311,9 @@ public:
     Vec3L previewCentre{0, 0, 0};
     Vec3L previewCamera{0, 0, 0};
     int32_t previewCentreCount = 0;
+    // race\tubeset0.txt as read once, for every later preview; owned.
+    struct PreviewTubeset;
+    PreviewTubeset* previewTubeset = nullptr;
 
     // Set once enter has built the page (and cleared by leave); an enter
     // that switched straight back to the race built nothing.

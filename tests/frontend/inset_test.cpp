@@ -2,6 +2,8 @@
 // the models the pages show, the pen drag that turns the camera, the
 // fly-out of a pick, the race preview built from the race file, and pages
 // walked in and out without losing or keeping models.
+#include <algorithm>
+
 #include "engine/gfx2d/sprite.h"
 #include "engine/gfx2d/sprite_view.h"
 #include "engine/render3d/model_slot.h"
@@ -10,7 +12,9 @@
 #include "game/world/game_scene.h"
 #include "game/world/ship.h"
 #include "game/world/tube_track.h"
+#include "game/race/race_screen.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/frontend/read_log.h"
 
 using namespace fetest;
 
@@ -46,6 +50,19 @@ protected:
         return out;
     }
     static int32_t usedSlots() { return modelSlotTable.capacity - modelSlotTable.emptyCount; }
+    // The countdown started by a key, the race paused and left by boost,
+    // as a pilot leaves it.
+    void leaveRaceByPauseAndBoost() {
+        ASSERT_STREQ(currentScreen->name, "Race");
+        key(KEY_ACTION);
+        for (int i = 0; i < 200 && !static_cast<RaceScreen*>(currentScreen)->started; ++i) ticks(1);
+        ASSERT_TRUE(static_cast<RaceScreen*>(currentScreen)->started);
+        ticks(5);
+        key(KEY_APP4);
+        ASSERT_TRUE(static_cast<RaceScreen*>(currentScreen)->paused);
+        key(KEY_APP1);
+        ASSERT_STREQ(currentScreen->name, "Menu");
+    }
     const std::string stored = std::string(QUILLON_SOURCE_DIR) + "/tests/golden/frontend";
 };
 
@@ -304,36 +321,123 @@ TEST_F(FrontendTest, ChoosingAPilotReloadsTheShowroomShip) {
 
 namespace {
 
-// The quick race steps through the ships: each is loaded afresh and the
+// The quick race steps through the menu's own six ships without reading
+// their files again; each is shown as a fresh load leaves it, and the
 // sliders show the ratings of the one stepped to.
-TEST_F(InsetTest, QuickRaceShipsAreLoadedAsTheyAreStepped) {
+TEST_F(InsetTest, QuickRaceStepsThroughTheMenusOwnShips) {
     toRaceList();
     MenuScreen* m = menu();
     tap(ROW_X, rowY(1));
     ticks(60);
     ASSERT_TRUE(m->isFile("menu\\freeship.cut"));
+    // Ship 2 is not the pilot's: the list draws it locked.
+    tap(ROW_X, rowY(2));
+    ticks(40);
+    ASSERT_EQ(m->shownShip, m->ships[1]);
+    ASSERT_EQ(m->ships[1]->overrideTexture, m->lockedShipTexture);
+    tap(ROW_X, rowY(1));
+    ticks(40);
     tap(150, 238);
     ticks(40);
     ASSERT_TRUE(m->isFile("menu\\freerace.cut"));
     ASSERT_EQ(m->shownShipNumber, 1);
-    // A mark on the ship of the next number: a fresh load does not carry it.
-    m->ships[1]->speedRating = 99;
+    const int32_t slots = usedSlots();
+    ReadLog* reads = ReadLog::install();
     CutObject* next = m->findObject("SHIP+");
     ASSERT_NE(next, nullptr);
     ASSERT_NE(next->sprite, nullptr);
-    for (int32_t n : {2, 3}) {
+    for (int32_t n : {2, 3, 4, 5, 6, 1, 2}) {
         tap(next->sprite->x + 10, next->sprite->y + 5);
         ticks(2);
         EXPECT_EQ(m->shownShipNumber, n);
         EXPECT_EQ(gameManager.freeShip, n);
-        ASSERT_NE(m->shownShip, nullptr);
-        EXPECT_EQ(m->shownShip, m->ships[n - 1]);
-        EXPECT_EQ(m->shownShip->model, n);
-        EXPECT_EQ(m->getWidgetValue("SLIDERSPEED"), m->shownShip->speedRating);
-        EXPECT_EQ(m->getWidgetValue("SLIDERCONT"), m->shownShip->controlRating);
+        Ship* shown = m->shownShip;
+        ASSERT_EQ(shown, m->ships[n - 1]);
+        EXPECT_EQ(shown->model, n);
+        EXPECT_EQ(shown->inScene, m->insetScene ? 1 : 0);
+        EXPECT_EQ(shown->overrideTexture, nullptr);
+        EXPECT_EQ(shown->forcedLod, -1);
+        EXPECT_EQ(shown->position.x, 0);
+        // The sliders have five steps, 0 to 4.
+        EXPECT_EQ(m->getWidgetValue("SLIDERSPEED"), std::min(gameManager.shipData[n - 1].speedRating, 4));
+        EXPECT_EQ(m->getWidgetValue("SLIDERCONT"), std::min(gameManager.shipData[n - 1].controlRating, 4));
+        // The ship stepped away from has left the scene.
+        for (int32_t k = 1; k <= SHIP_COUNT; ++k) {
+            if (k != n) {
+                EXPECT_EQ(m->ships[k - 1]->inScene, 0) << k;
+            }
+        }
     }
-    EXPECT_EQ(m->getWidgetValue("SLIDERSPEED"), gameManager.shipData[2].speedRating);
-    EXPECT_EQ(m->ships[1]->speedRating, gameManager.shipData[1].speedRating);
+    EXPECT_TRUE(reads->names.empty()) << reads->names.front();
+    EXPECT_EQ(usedSlots(), slots);
+}
+
+// The purchase page offers the menu's own ships too: stepping reads no
+// file, and the price shown is the stepped ship's.
+TEST_F(InsetTest, PurchaseStepsThroughTheMenusOwnShips) {
+    MenuScreen* m = menu();
+    selectAndConfirm(MAIN_X, 58 + 2 * 27 + 13);  // career
+    ticks(60);
+    ASSERT_TRUE(m->isFile("menu\\careertrack.cut"));
+    tap(150, 238);  // the cups
+    ticks(60);
+    ASSERT_TRUE(m->isFile("menu\\championship.cut"));
+    tap(49, 200);  // the shop
+    ticks(60);
+    ASSERT_TRUE(m->isFile("menu\\buy.cut"));
+    ReadLog* reads = ReadLog::install();
+    const int32_t first = m->shownShipNumber;
+    for (int32_t i = 1; i <= SHIP_COUNT + 1; ++i) {
+        tap(151, 172);  // the next ship on offer
+        ticks(2);
+        const int32_t n = (first - 1 + i) % SHIP_COUNT + 1;
+        EXPECT_EQ(m->shownShipNumber, n);
+        EXPECT_EQ(m->offeredShip(), m->ships[n - 1]);
+        EXPECT_EQ(m->offeredShip()->model, n);
+    }
+    EXPECT_TRUE(reads->names.empty()) << reads->names.front();
+}
+
+// Race picks build their previews from the tube set read once, also after
+// a race has read its own tube set into the same table.
+TEST_F(InsetTest, RacePicksReadThePreviewTubeSetOnce) {
+    ReadLog* reads = ReadLog::install();
+    toRaceList();
+    MenuScreen* m = menu();
+    EXPECT_EQ(reads->count("race\\tubeset0.txt"), 1);
+    const int32_t pieces = m->previewPieceCount;
+    for (int32_t row : {2, 3, 1}) {
+        tap(ROW_X, rowY(row));
+        ticks(40);
+        ASSERT_EQ(m->previewRace, row);
+        ASSERT_GT(m->previewPieceCount, 0);
+    }
+    EXPECT_EQ(m->previewPieceCount, pieces);
+    EXPECT_EQ(reads->count("race\\tubeset0.txt"), 1);
+    EXPECT_EQ(reads->count("race\\race02.txt"), 1);
+
+    // A race of the first row, left by pause and boost.
+    tap(ROW_X, rowY(1));
+    ticks(60);
+    ASSERT_TRUE(m->isFile("menu\\freeship.cut"));
+    tap(ROW_X, rowY(1));
+    tap(ROW_X, rowY(1));
+    ticks(3);
+    ASSERT_STREQ(currentScreen->name, "Race");
+    const int32_t raceSets = reads->count("race\\tubeset1.txt");
+    EXPECT_GE(raceSets, 1);
+    leaveRaceByPauseAndBoost();
+    ticks(60);
+    ASSERT_TRUE(m->isFile("menu\\freetrack.cut"));
+    ASSERT_EQ(m->insetOn, 1);
+    EXPECT_EQ(m->previewRace, 1);
+    EXPECT_EQ(m->previewPieceCount, pieces);
+    EXPECT_EQ(reads->count("race\\tubeset0.txt"), 1);
+    // The preview's pieces are the preview set's plain ones again.
+    ASSERT_NE(m->previewRoot, nullptr);
+    const int32_t straight = tubePieceIndex('s');
+    ASSERT_GE(straight, 0);
+    EXPECT_STREQ(tubePieceDefs[straight].modelName, "preview_straight");
 }
 
 }  // namespace
