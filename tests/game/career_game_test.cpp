@@ -1,7 +1,8 @@
 // A career through the program's own window, played with pen taps and key
-// presses only: a new pilot pays the entry fee of the season's first race,
-// flies it at the arrow keys to the finish and is paid by place, finds the
-// next season's race offered, buys a ship on the purchase page and leaves.
+// presses only: a new pilot pays the entry fee of the season's first race
+// and the rent of a ship, flies it at the arrow keys to the finish and is
+// paid exactly by place, finds the next season's race offered, buys a ship
+// on the purchase page and leaves.
 // A second start finds the money, the season, the bought ship and the
 // race's records as they were.
 #include "game/core/cut_object.h"
@@ -44,6 +45,8 @@ struct Player : GamePlayer {
     // What the game showed along the way.
     int32_t moneyAtStart = -1, moneyAfterFee = -1, paid = -1, moneyAfterRace = -1, moneyAfterPurchase = -1;
     int32_t seasonAfterRace = -1, raceOffered = -1, boughtShip = -1, recordTime = -1, bestTime = -1;
+    int32_t place = -1;  // the player's place in the result table
+    int32_t boughtPrice = -1;
     int32_t shipsLooked = 0;
     // Leave the race through the pause instead of flying it to the end.
     bool leaveEarly = false;
@@ -67,7 +70,7 @@ struct Player : GamePlayer {
             return;
         case Step::ToTheGrid:
             if (tapAlong(m, {{"menu\\careertrack.cut", "BUTTON1", 2, "the season's first race"},
-                             {"menu\\careership.cut", "BUTTON1", 2, "the first ship"}}))
+                             {"menu\\careership.cut", "BUTTON2", 2, "ship 2, which has a rent"}}))
                 step = Step::Grid;
             return;
         case Step::Grid:
@@ -100,6 +103,7 @@ struct Player : GamePlayer {
         case Step::Results:
             if (!race || race->standingsDone == 0) return;
             paid = race->careerAmount;
+            place = ownShip(race) ? ownShip(race)->racePosition : -1;
             recordTime = gameManager.recordTime[0];
             bestTime = pilot.bestTime[0];
             leaveResults();
@@ -125,11 +129,16 @@ struct Player : GamePlayer {
         case Step::Shop:
         case Step::Offer: {
             if (!settled(m, "menu\\buy.cut")) return;
-            // The next ship until one reads BUY.
+            // The next ship until one with a price reads BUY (an empty text
+            // still leaves a sprite a pixel or two wide). With the money of
+            // one race that is the rented ship, the six steps round.
             const CutObject* buy = m->findObject("BUTTONBUY");
-            const bool offered = buy && buy->textSprite && buy->textSprite->frameWidth > 0 && step == Step::Offer;
+            const Ship* shown = m->offeredShip();
+            const bool offered = buy && buy->textSprite && buy->textSprite->frameWidth > 4 && step == Step::Offer &&
+                                 shown && shown->price > 0;
             if (offered) {
                 boughtShip = m->shownShipNumber;
+                boughtPrice = shown->price;
                 tapButton(m, "BUTTONBUY");
                 next(Step::Bought, "bought");
                 return;
@@ -169,16 +178,24 @@ TEST_F(CareerGame, FeeRacePayPurchaseAndASecondStartFindsItAll) {
     ASSERT_EQ(player.step, Step::Done) << player.joinedLog();
 
     const GameManager& g = gameManager;
-    const int32_t fee = g.careerCosts[0].entryFee;
-    EXPECT_GT(fee, 0);
-    EXPECT_EQ(player.moneyAfterFee, player.moneyAtStart - fee - g.shipCosts[0].rent);
-    EXPECT_GE(player.paid, 0);
-    EXPECT_EQ(player.moneyAfterRace, player.moneyAfterFee + player.paid);
+    // Race 1 with the rented ship 2: the fee and the rent are paid before
+    // the grid, and the place pays the prize, both back or half of both.
+    const int32_t fee = g.careerCosts[0].entryFee, prize = g.careerCosts[0].prize, rent = g.shipCosts[1].rent;
+    ASSERT_GT(fee, 0);
+    ASSERT_GT(rent, 0);
+    EXPECT_EQ(g.profiles[0].careerShip, 2);
+    EXPECT_EQ(player.moneyAfterFee, player.moneyAtStart - fee - rent);
+    ASSERT_GE(player.place, 1) << player.joinedLog();
+    const int32_t byPlace[] = {prize, rent + fee, rent / 2 + fee / 2};
+    const int32_t expected = player.place <= 3 ? byPlace[player.place - 1] : 0;
+    EXPECT_EQ(player.paid, expected) << "place " << player.place;
+    EXPECT_EQ(player.moneyAfterRace, player.moneyAfterFee + expected) << "place " << player.place;
     // Spring's race is run: the list offers Summer's.
     EXPECT_EQ(player.seasonAfterRace, 1);
     EXPECT_EQ(player.raceOffered, 2);
     ASSERT_GE(player.boughtShip, 2);
-    EXPECT_LT(player.moneyAfterPurchase, player.moneyAfterRace);
+    EXPECT_GT(player.boughtPrice, 0);
+    EXPECT_EQ(player.moneyAfterPurchase, player.moneyAfterRace - player.boughtPrice);
     ASSERT_GT(player.bestTime, 0);
 
     // The second start reads it all back from the save file.
@@ -209,8 +226,8 @@ TEST_F(CareerGame, ARaceLeftThroughThePauseKeepsTheFeeAndTheSeason) {
     Observed first;
     EXPECT_EQ(first.run(), 0);
     ASSERT_EQ(player.step, Step::Done) << player.joinedLog();
-    const int32_t fee = gameManager.careerCosts[0].entryFee;
-    EXPECT_EQ(player.moneyAfterFee, player.moneyAtStart - fee);
+    const int32_t fee = gameManager.careerCosts[0].entryFee, rent = gameManager.shipCosts[1].rent;
+    EXPECT_EQ(player.moneyAfterFee, player.moneyAtStart - fee - rent);
     EXPECT_EQ(player.moneyAfterRace, player.moneyAfterFee);
     EXPECT_EQ(player.seasonAfterRace, 1);
     EXPECT_EQ(player.raceOffered, 2);
