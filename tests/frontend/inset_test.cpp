@@ -273,7 +273,7 @@ TEST_F(InsetTest, WalkingThePagesManyTimesKeepsNothing) {
     EXPECT_EQ(textureCache->resources.length, textures);
 
     // The menu left for a race from the ship list gives everything back,
-    // and is built again on its return.
+    // and is built again when the pilot leaves the race by pause and boost.
     toRaceList();
     tap(ROW_X, rowY(1));
     ticks(30);
@@ -288,9 +288,10 @@ TEST_F(InsetTest, WalkingThePagesManyTimesKeepsNothing) {
     EXPECT_EQ(m->insetScene, nullptr);
     EXPECT_EQ(m->shownShip, nullptr);
     for (StaticModel* f : m->flagModels) EXPECT_EQ(f, nullptr);
-    gameManager.page = PAGE_RACES;
-    gameManager.switchTo("Menu", 0);
+    leaveRaceByPauseAndBoost();
+    EXPECT_EQ(gameManager.page, PAGE_RACES);
     ticks(40);
+    EXPECT_TRUE(m->isFile("menu\\freetrack.cut"));
     EXPECT_EQ(m->insetOn, 1);
     EXPECT_NE(m->previewRoot, nullptr);
 }
