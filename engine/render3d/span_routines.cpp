@@ -206,12 +206,41 @@ struct PerspWalk {
         vw += by.dvw;
         if (!Fast) w += by.dw;
     }
-    [[gnu::always_inline]] PerspPoint point() const {
+    // z' and the two products before their shift by 16.
+    struct Wide {
+        int64_t z, u, v;
+    };
+    [[gnu::always_inline]] Wide wide() const {
         const int64_t z = Fast ? reciprocalWide(static_cast<uint32_t>(wu)) : spanReciprocal(static_cast<int32_t>(w));
-        return {static_cast<uint32_t>(z), static_cast<uint32_t>((static_cast<int64_t>(wu) >> 37) * z >> 16),
-                static_cast<uint32_t>((static_cast<int64_t>(vw) >> 37) * z >> 16)};
+        return {z, (static_cast<int64_t>(wu) >> 37) * z, (static_cast<int64_t>(vw) >> 37) * z};
+    }
+    [[gnu::always_inline]] PerspPoint point() const {
+        const Wide p = wide();
+        return {static_cast<uint32_t>(p.z), static_cast<uint32_t>(p.u >> 16), static_cast<uint32_t>(p.v >> 16)};
     }
 };
+
+// One pixel from the exact values before the products' shift: the texel
+// coordinates' whole parts sit at bit 32, where the index takes them
+// straight (the dither offset moves up with them).
+template <int K, bool Z, typename Wide>
+[[gnu::always_inline]] inline void widePixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, const Wide& p,
+                                             uint32_t offset) {
+    constexpr uint64_t side = (1u << K) - 1;
+    const uint64_t o = uint64_t{offset} << 16;
+    const uint32_t index = static_cast<uint32_t>((((static_cast<uint64_t>(p.u) + o) >> 32) & side) |
+                                                 (((static_cast<uint64_t>(p.v) + o) >> (32 - K)) & (side << K)));
+    const uint32_t d = static_cast<uint32_t>(p.z) >> 9;
+    if (Z) {
+        if (d < *dep) {
+            *dep = static_cast<uint16_t>(d);
+            *col = texels[index];
+        }
+    } else {
+        *dep = static_cast<uint16_t>(d);
+        *col = texels[index];
+    }
+}
 
 // A constant the compiler may not look into: a multiply by 1 + 2^k stays
 // one multiply instead of becoming a copy, a shift and an add.
@@ -282,15 +311,15 @@ template <int K, bool Z, bool Dither>
         uint64_t zz = DepthPair::of(at.z, at.z + sz);
         const uint64_t szz = DepthPair::of(2 * sz, 2 * sz);
         const uint64_t cellGather = opaque(DepthPair::gather);
+        // Each pixel's values from the block's start and a multiple of the
+        // step, which the address arithmetic forms in one instruction.
+        const uint64_t uv4 = opaque(uv + 4 * suv), suv3 = opaque(3 * suv), szz3 = opaque(3 * szz);
+        const uint64_t at8[8] = {uv, uv + suv, uv + 2 * suv, uv + suv3, uv4, uv4 + suv, uv4 + 2 * suv, uv4 + suv3};
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < 8; ++j) col[j] = texels[Uv::index(at8[j] + ((j & 1) ? offOdd : offEven), gather)];
+        const uint64_t pairs[4] = {zz, zz + szz, zz + 2 * szz, zz + szz3};
 #pragma GCC unroll 4
-        for (int32_t j = 0; j < 8; j += 2) {
-            col[j] = texels[Uv::index(uv + offEven, gather)];
-            uv += suv;
-            col[j + 1] = texels[Uv::index(uv + offOdd, gather)];
-            uv += suv;
-            storeCellPair(dep + j, DepthPair::cells(zz, cellGather));
-            zz += szz;
-        }
+        for (int32_t j = 0; j < 4; ++j) storeCellPair(dep + 2 * j, DepthPair::cells(pairs[j], cellGather));
     }
 }
 
@@ -947,8 +976,7 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     // The odd-first-pixel rule goes by column: the buffers are 4-byte
     // aligned with an even pitch, so an odd column is an odd address.
     if (column & 1) {
-        const PerspPoint p = walk.point();
-        texturedPixel<K, Z, true>(col, dep, texels, p.u + first, p.v + first, p.z);
+        widePixel<K, Z>(col, dep, texels, walk.wide(), first);
         if (--n == 0) return;
         ++col;
         ++dep;
@@ -986,10 +1014,17 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     texturedPixel<K, Z, true>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
     for (int32_t j = 1; j < rest; ++j) {
         walk.step(walk);
-        const PerspPoint p = walk.point();
-        const uint32_t o = (j & 1) ? second : first;
-        texturedPixel<K, Z, true>(col + j, dep + j, texels, p.u + o, p.v + o, p.z);
+        widePixel<K, Z>(col + j, dep + j, texels, walk.wide(), (j & 1) ? second : first);
     }
+}
+
+// Spans that meet a w outside the fast range are rare; on their own they
+// leave the common path its registers.
+template <int K, bool Z, bool Dither, bool Vector>
+[[gnu::noinline]] void perspSpanChecked(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                        int32_t width, int32_t r, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1,
+                                        int32_t uw1, int32_t vw1) {
+    perspSpanRun<K, Z, Dither, Vector, false>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
 }
 
 template <int K, bool Z, bool Dither, bool Vector>
@@ -1006,7 +1041,7 @@ template <int K, bool Z, bool Dither, bool Vector>
     if (w0 >= 128 && wEnd >= 128 && wEnd <= INT32_MAX)
         perspSpanRun<K, Z, Dither, Vector, true>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
     else
-        perspSpanRun<K, Z, Dither, Vector, false>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+        perspSpanChecked<K, Z, Dither, Vector>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
 }
 
 // The perspective routine of each vector level, the plain one standing in

@@ -3,9 +3,11 @@
 // dither offsets, tint, and the reciprocal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "engine/render3d/span_routines.h"
 #include "tests/render3d/render_test_util.h"
@@ -561,6 +563,52 @@ TEST_F(SpanTest, ReciprocalAndLeadingZeros) {
         const int64_t got = fixedReciprocal(w);
         EXPECT_NEAR(static_cast<double>(got), static_cast<double>(z), static_cast<double>(z) / 1000 + 2) << z;
     }
+}
+
+// Every input from 128 on, where the spans take the reciprocal's quick
+// form, against the steps written out with their 32-bit truncations. The
+// written-out steps read a only through n and e = m(3 << n, a), so they are
+// worked out once for each run of inputs sharing the two; the inputs are
+// split among a few threads to keep the test short.
+TEST_F(SpanTest, ReciprocalMatchesItsStepsForEveryInputFrom128) {
+    auto m = [](int64_t x, int64_t y) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x * y >> 16))); };
+    auto fromSteps = [&](int32_t n, int32_t e) {
+        int32_t x = m(static_cast<int32_t>(3u << n), 0x200000);
+        for (int i = 0; i < 3; ++i) {
+            const int32_t t = static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e));
+            x = m(t, x);
+            e = m(t, e);
+        }
+        return m(static_cast<int32_t>(0x20000u - static_cast<uint32_t>(e)), x);
+    };
+    constexpr int32_t parts = 8;
+    std::atomic<int64_t> mismatches{0};
+    std::atomic<int64_t> firstBad{-1};
+    std::vector<std::thread> threads;
+    for (int32_t part = 0; part < parts; ++part) {
+        threads.emplace_back([&, part] {
+            const int64_t lo = 128 + (int64_t{INT32_MAX} - 127) * part / parts;
+            const int64_t hi = 128 + (int64_t{INT32_MAX} - 127) * (part + 1) / parts;
+            int32_t lastN = -1, lastE = -1, want = 0;
+            int64_t bad = 0;
+            for (int64_t a = lo; a < hi; ++a) {
+                const int32_t n = countLeadingZeros(static_cast<uint32_t>(a));
+                const int32_t e = m(static_cast<int32_t>(3u << n), a);
+                if (n != lastN || e != lastE) {
+                    lastN = n;
+                    lastE = e;
+                    want = fromSteps(n, e);
+                }
+                if (fixedReciprocal(static_cast<int32_t>(a)) != want && bad++ == 0) {
+                    int64_t none = -1;
+                    firstBad.compare_exchange_strong(none, a);
+                }
+            }
+            mismatches += bad;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0) << "first at " << firstBad.load();
 }
 
 // What the fills call straight draws what the named routine draws, at
