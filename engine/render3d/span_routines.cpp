@@ -1,6 +1,5 @@
 #include "engine/render3d/span_routines.h"
 
-#include <bit>
 #include <cstring>
 
 #include "engine/render3d/fixed_math.h"
@@ -242,8 +241,8 @@ template <int K, bool Z, typename Wide>
     }
 }
 
-// A constant the compiler may not look into: a multiply by 1 + 2^k stays
-// one multiply instead of becoming a copy, a shift and an add.
+// A value the compiler may not look into, so that it cannot rewrite what
+// is formed from it.
 inline uint64_t opaque(uint64_t q) {
 #if defined(__GNUC__) || defined(__clang__)
     asm("" : "+r"(q));
@@ -251,42 +250,28 @@ inline uint64_t opaque(uint64_t q) {
     return q;
 }
 
+// u and v of a pixel in one 64-bit value, so that one add steps both: u in
+// the low half, v from bit 36. Bits 32 to 35 take the carries out of u (at
+// most 7 steps and a dither offset within a block), so they never reach v,
+// and the bits of v lost off the top lie above every bit the index reads.
+// The index then needs only its two fields masked and brought together by
+// one multiply: the 2^(36 - K) term moves iu, at bit 16, right below iv, at
+// bit 52. The 2^12 term lands its copies where the shift drops them; it
+// only makes the constant one the compiler multiplies by as it stands
+// rather than as a copy, a shift and an add. No two shifted copies overlap,
+// so nothing carries into the index.
 template <int K>
 struct UvPair {
     static constexpr uint64_t side = (1u << K) - 1;
     static constexpr uint64_t mask = (side << 16) | (side << 52);
-    static constexpr uint64_t gather = 1 + (uint64_t{1} << (36 - K));
+    static constexpr uint64_t gather = 1 + (uint64_t{1} << 12) + (uint64_t{1} << (36 - K));
     static uint64_t of(uint32_t u, uint32_t v) { return uint64_t{u} | (uint64_t{v} << 36); }
-    static uint32_t index(uint64_t uv, uint64_t g) { return static_cast<uint32_t>(((uv & mask) * g) >> (52 - K)); }
+    static uint32_t index(uint64_t uv) { return static_cast<uint32_t>(((uv & mask) * gather) >> (52 - K)); }
 };
-
-// The depth cells of two neighbouring pixels from one 64-bit value: z of
-// the first in the low half, z of the second from bit 34 (bits 32 and 33
-// take the carries of the at most 3 steps of a block). z >> 9 keeps bits 9
-// to 24, so the multiply moves the first's (bits 9 to 24) right below the
-// second's (43 to 58) and both cells come out as one 32-bit word, the
-// first in the low half.
-struct DepthPair {
-    static constexpr uint64_t mask = (uint64_t{0xFFFF} << 9) | (uint64_t{0xFFFF} << 43);
-    static uint64_t of(uint32_t z0, uint32_t z1) { return uint64_t{z0} | (uint64_t{z1} << 34); }
-    static constexpr uint64_t gather = 0x40001;
-    static uint32_t cells(uint64_t zz, uint64_t g) { return static_cast<uint32_t>(((zz & mask) * g) >> 27); }
-};
-
-inline void storeCellPair(uint16_t* to, uint32_t cells) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(to, &cells, sizeof cells);
-    } else {
-        to[0] = static_cast<uint16_t>(cells);
-        to[1] = static_cast<uint16_t>(cells >> 16);
-    }
-}
 
 // Eight pixels of a block from the exact values at its start and the
 // per-pixel steps, unrolled so that each pixel is only its texel and depth;
 // even pixel numbers get the dither offset `first`, odd ones `second`.
-// Without the depth test the cells are written in pairs (the block starts
-// on an even column).
 template <int K, bool Z, bool Dither>
 [[gnu::always_inline]] inline void block8Plain(uint16_t* col, uint16_t* dep, const uint16_t* texels, PerspPoint at,
                                                uint32_t su, uint32_t sv, uint32_t sz, uint32_t first, uint32_t second) {
@@ -294,7 +279,6 @@ template <int K, bool Z, bool Dither>
     uint64_t uv = Uv::of(at.u, at.v);
     const uint64_t suv = Uv::of(su, sv);
     const uint64_t offEven = Dither ? Uv::of(first, first) : 0, offOdd = Dither ? Uv::of(second, second) : 0;
-    const uint64_t gather = opaque(Uv::gather);
     if constexpr (Z) {
         uint32_t z = at.z;
 #pragma GCC unroll 8
@@ -302,24 +286,24 @@ template <int K, bool Z, bool Dither>
             const uint32_t d = z >> 9;
             if (d < dep[j]) {
                 dep[j] = static_cast<uint16_t>(d);
-                col[j] = texels[Uv::index(uv + ((j & 1) ? offOdd : offEven), gather)];
+                col[j] = texels[Uv::index(uv + ((j & 1) ? offOdd : offEven))];
             }
             uv += suv;
             z += sz;
         }
     } else {
-        uint64_t zz = DepthPair::of(at.z, at.z + sz);
-        const uint64_t szz = DepthPair::of(2 * sz, 2 * sz);
-        const uint64_t cellGather = opaque(DepthPair::gather);
-        // Each pixel's values from the block's start and a multiple of the
-        // step, which the address arithmetic forms in one instruction.
-        const uint64_t uv4 = opaque(uv + 4 * suv), suv3 = opaque(3 * suv), szz3 = opaque(3 * szz);
+        // Each pixel's u and v from one of two bases and a multiple of the
+        // step, which one address calculation forms (the bases kept from
+        // being rewritten into a chain of adds, each with a copy).
+        const uint64_t uv4 = opaque(uv + 4 * suv), suv3 = opaque(3 * suv);
         const uint64_t at8[8] = {uv, uv + suv, uv + 2 * suv, uv + suv3, uv4, uv4 + suv, uv4 + 2 * suv, uv4 + suv3};
+        uint32_t z = at.z;
 #pragma GCC unroll 8
-        for (int32_t j = 0; j < 8; ++j) col[j] = texels[Uv::index(at8[j] + ((j & 1) ? offOdd : offEven), gather)];
-        const uint64_t pairs[4] = {zz, zz + szz, zz + 2 * szz, zz + szz3};
-#pragma GCC unroll 4
-        for (int32_t j = 0; j < 4; ++j) storeCellPair(dep + 2 * j, DepthPair::cells(pairs[j], cellGather));
+        for (int32_t j = 0; j < 8; ++j) {
+            col[j] = texels[Uv::index(at8[j] + ((j & 1) ? offOdd : offEven))];
+            dep[j] = static_cast<uint16_t>(z >> 9);
+            z += sz;
+        }
     }
 }
 
