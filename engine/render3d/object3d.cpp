@@ -339,16 +339,22 @@ void Object3D::drawDepthSorted(Renderer* r) {
     // lies wholly outside the first plane the clip would cut it by (that
     // pass would leave nothing of it).
     int32_t kept = 0;
+    const uint32_t vertices = static_cast<uint32_t>(mesh->vertexCount);
     for (int32_t f = 0; f < count; ++f) {
         const MeshFace& face = mesh->faces[f];
-        if (!usableFace(mesh, face)) continue;
+        // A face the draw can use has 3 or 4 corners on real vertices.
+        const int32_t corners = face.cornerCount();
+        if (corners < 3 || corners > 4) continue;
         uint32_t any = 0, all = ~0u;
-        for (int32_t c = 0; c < face.cornerCount(); ++c) {
-            const uint32_t code = r->vertexCodes[face.corners[c].vertex];
+        bool usable = true;
+        for (int32_t c = 0; c < corners && usable; ++c) {
+            const uint32_t v = static_cast<uint32_t>(face.corners[c].vertex);
+            usable = v < vertices;
+            const uint32_t code = usable ? r->vertexCodes[v] : 0;
             any |= code;
             all &= code;
         }
-        if (all & any & (0u - any)) continue;
+        if (!usable || (all & any & (0u - any))) continue;
         if (!faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
         int32_t key = r->vertexPool[face.corners[0].vertex].z;
         for (int32_t c = 1; c < 3; ++c) {
