@@ -64,11 +64,21 @@ typedef uint8_t ByteLanes __attribute__((vector_size(8)));
 
 inline Lanes splat(uint16_t v) { return Lanes{v, v, v, v, v, v, v, v}; }
 
+typedef int16_t SignedLanes __attribute__((vector_size(16)));
+
+// Per channel (s w + d (32 - w)) >> 5, taken as d + (((s - d) w) >> 5):
+// the two sums differ by 32 d, a whole step of the shift, and the signed
+// shift rounds down as the first does. One product a channel instead of
+// two; w must be 0 to 32, as the rules keep it.
 inline Lanes blend8(Lanes s, Lanes d, Lanes w) {
-    const Lanes v = splat(32) - w;
-    const Lanes r = (((s >> 11) * w + (d >> 11) * v) >> 5) << 11;
-    const Lanes g = ((((s >> 5) & 63) * w + ((d >> 5) & 63) * v) >> 5) << 5;
-    const Lanes b = ((s & 31) * w + (d & 31) * v) >> 5;
+    const SignedLanes weight = reinterpret_cast<SignedLanes>(w);
+    auto channel = [&](Lanes cs, Lanes cd) {
+        const SignedLanes a = reinterpret_cast<SignedLanes>(cs), b = reinterpret_cast<SignedLanes>(cd);
+        return reinterpret_cast<Lanes>(b + (((a - b) * weight) >> 5));
+    };
+    const Lanes r = channel(s >> 11, d >> 11) << 11;
+    const Lanes g = channel((s >> 5) & 63, (d >> 5) & 63) << 5;
+    const Lanes b = channel(s & 31, d & 31);
     return r | g | b;
 }
 
