@@ -37,6 +37,24 @@ __attribute__((target("avx"))) inline void fillCellsWide(uint16_t* cell, size_t 
     }
 }
 
+// Two runs of count cells, a multiple of 64, side by side in one loop.
+__attribute__((target("avx"))) inline void fillTwoWide(uint16_t* a, uint16_t va, uint16_t* b, uint16_t vb,
+                                                       size_t count) {
+    const __m256i x = _mm256_set1_epi16(static_cast<short>(va));
+    const __m256i y = _mm256_set1_epi16(static_cast<short>(vb));
+    for (uint16_t* end = a + count; a != end; a += 64, b += 64) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + 16), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + 32), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + 48), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + 16), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + 32), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + 48), y);
+        asm volatile("" ::: "memory");
+    }
+}
+
 // A multiple of 128 bytes.
 __attribute__((target("avx"))) inline void copyBlockWide(uint8_t* d, const uint8_t* s, size_t bytes) {
     for (size_t i = 0; i < bytes; i += 128) {
@@ -90,6 +108,22 @@ inline void fillCells(uint16_t* cell, size_t count, uint16_t value) {
     }
 #endif
     for (; count > 0; --count) *cell++ = value;
+}
+
+// count cells from a on set to va and count cells from b on to vb (the
+// frame-start clear of a colour and a depth buffer).
+inline void fillTwoRuns(uint16_t* a, uint16_t va, uint16_t* b, uint16_t vb, size_t count) {
+#ifdef QUILLON_WIDE_BLOCKS
+    if (count >= 256 && wideBlockStores()) {
+        const size_t wide = count & ~size_t{63};
+        fillTwoWide(a, va, b, vb, wide);
+        a += wide;
+        b += wide;
+        count -= wide;
+    }
+#endif
+    fillCells(a, count, va);
+    fillCells(b, count, vb);
 }
 
 // bytes bytes from `from` to `to`; the blocks do not overlap.

@@ -324,10 +324,17 @@ void clearRendererBuffers(Renderer* r) {
     if (bottom <= top || right <= left) return;
     const int64_t start = static_cast<int64_t>(top) * pitch + left;
     const int64_t end = static_cast<int64_t>(bottom - 1) * pitch + right;
+    const bool clearColour = (r->flags & RENDERER_CLEAR_COLOUR) && r->target.colourBuffer;
+    if (r->target.depthBuffer && clearColour && left == 0 && end > start) {
+        // The same run of both buffers, in one pass.
+        fillTwoRuns(r->target.colourBuffer + start, 0, r->target.depthBuffer + start, DEPTH_EMPTY,
+                    static_cast<size_t>(end - start));
+        return;
+    }
     if (r->target.depthBuffer && end > start) {
         fillCells(r->target.depthBuffer + start, static_cast<size_t>(end - start), DEPTH_EMPTY);
     }
-    if ((r->flags & RENDERER_CLEAR_COLOUR) && r->target.colourBuffer) {
+    if (clearColour) {
         uint16_t* colour = r->target.colourBuffer;
         if (left == 0) {
             fillCells(colour + start, static_cast<size_t>(end - start), 0);
