@@ -228,6 +228,124 @@ TEST_F(RendererTest, FrustumClipOfWhollyOutsideAndGrowingPolygons) {
     EXPECT_GT(grown, 0);
 }
 
+// The frustum clip classifies each vertex once and runs only the passes
+// some vertex needs; it must give what the five plane passes in turn give,
+// also for polygons with vertices exactly on a plane, polygons wholly
+// outside a later plane that an earlier one cuts, and polygons inside.
+// A polygon wholly outside the first plane any of its vertices is outside
+// of is rejected (the object draw leaves such faces out before sorting).
+TEST_F(RendererTest, FrustumClipGivesWhatThePlanePassesInTurnGive) {
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int32_t> coord(-6 * ONE, 6 * ONE), depth(-ONE, 8 * ONE), pick(0, 5);
+    // A point moved onto one of the planes (or left as it is).
+    auto onPlane = [&](Vec3 p) {
+        switch (pick(rng)) {
+            case 0: p.z = race->nearZ; break;
+            case 1: p.x = static_cast<int32_t>((int64_t{race->slopeX} * p.z) >> 16); break;
+            case 2: p.x = static_cast<int32_t>((-int64_t{race->slopeX} * p.z) >> 16); break;
+            case 3: p.y = static_cast<int32_t>((int64_t{race->slopeY} * p.z) >> 16); break;
+            case 4: p.y = static_cast<int32_t>((-int64_t{race->slopeY} * p.z) >> 16); break;
+            default: break;
+        }
+        return p;
+    };
+    int32_t kept = 0, dropped = 0, cut = 0, shortcut = 0;
+    for (int32_t trial = 0; trial < 4000; ++trial) {
+        const Vec3 c{coord(rng), coord(rng), depth(rng)};
+        const Vec3 a{coord(rng) / 3, coord(rng) / 3, depth(rng) / 4};
+        const Vec3 b{-a.y / 2, a.x / 2, coord(rng) / 6};
+        std::vector<Vec3> corners = {{c.x - a.x - b.x, c.y - a.y - b.y, c.z - a.z - b.z},
+                                     {c.x + a.x - b.x, c.y + a.y - b.y, c.z + a.z - b.z},
+                                     {c.x + a.x + b.x, c.y + a.y + b.y, c.z + a.z + b.z},
+                                     {c.x - a.x + b.x, c.y - a.y + b.y, c.z - a.z + b.z}};
+        if (trial % 2 == 1) {
+            // A small polygon straddling the near plane beside the line
+            // where it meets a side plane, a unit or two inside that one.
+            // Every vertex lies a unit or two inside the side plane.
+            std::uniform_int_distribution<int32_t> jitter(-96, 96), inward(1, 2), side(0, 3);
+            const int32_t k = side(rng);
+            const int32_t along = coord(rng) / 64;
+            for (Vec3& p : corners) {
+                const int64_t z = race->nearZ + jitter(rng) * 8;
+                const int32_t edgeX = static_cast<int32_t>((int64_t{race->slopeX} * z) >> 16);
+                const int32_t edgeY = static_cast<int32_t>((int64_t{race->slopeY} * z) >> 16);
+                const int32_t negX = static_cast<int32_t>((-int64_t{race->slopeX} * z) >> 16);
+                const int32_t negY = static_cast<int32_t>((-int64_t{race->slopeY} * z) >> 16);
+                const int32_t other = along + jitter(rng) * 16;
+                switch (k) {
+                    case 0: p = {edgeX - inward(rng), other, static_cast<int32_t>(z)}; break;
+                    case 1: p = {negX + inward(rng), other, static_cast<int32_t>(z)}; break;
+                    case 2: p = {other, edgeY - inward(rng), static_cast<int32_t>(z)}; break;
+                    default: p = {other, negY + inward(rng), static_cast<int32_t>(z)}; break;
+                }
+            }
+        }
+        if (trial % 3 == 0) corners.pop_back();
+        if (trial % 2 == 0)
+            for (Vec3& p : corners) p = onPlane(p);
+
+        // The passes one by one.
+        race->vertexCount = 0;
+        ScreenPolygon byPlane = polygonOf({});
+        for (const Vec3& p : corners) {
+            PolygonVertex& pv = byPlane.vertices[byPlane.count];
+            pv.vertex = vertexAt(p.x, p.y, p.z);
+            pv.u = byPlane.count * ONE;
+            pv.v = (3 - byPlane.count) * ONE;
+            ++byPlane.count;
+        }
+        ScreenPolygon frustum = byPlane;
+        ScreenPolygon spareA{}, spareB{};
+        ScreenPolygon* p = &byPlane;
+        ScreenPolygon* s = &spareA;
+        bool expected = true;
+        for (ClipPlane plane : {CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP})
+            if (expected) expected = clipAgainstPlane(p, s, race.get(), plane);
+
+        uint32_t any = 0, all = ~0u;
+        for (int32_t i = 0; i < frustum.count; ++i) {
+            const uint32_t code = clipCode(race.get(), frustum.vertices[i].vertex);
+            any |= code;
+            all &= code;
+        }
+
+        // The whole clip over the same input vertices.
+        const int32_t poolAfterPasses = race->vertexCount;
+        race->vertexCount = static_cast<int32_t>(corners.size());
+        ScreenPolygon* q = &frustum;
+        ScreenPolygon* o = &spareB;
+        const bool got = clipPolygonToFrustum(q, o, race.get());
+        ASSERT_EQ(got, expected) << "trial " << trial;
+        EXPECT_EQ(race->vertexCount, poolAfterPasses) << "trial " << trial;
+        if (got) {
+            ASSERT_EQ(q->count, p->count) << "trial " << trial;
+            for (int32_t i = 0; i < q->count; ++i) {
+                const ScreenVertex* x = q->vertices[i].vertex;
+                const ScreenVertex* y = p->vertices[i].vertex;
+                ASSERT_EQ(x->x, y->x) << "trial " << trial << " vertex " << i;
+                ASSERT_EQ(x->y, y->y) << "trial " << trial << " vertex " << i;
+                ASSERT_EQ(x->z, y->z) << "trial " << trial << " vertex " << i;
+                ASSERT_EQ(q->vertices[i].u, p->vertices[i].u) << "trial " << trial << " vertex " << i;
+                ASSERT_EQ(q->vertices[i].v, p->vertices[i].v) << "trial " << trial << " vertex " << i;
+            }
+            ++kept;
+            cut += q->count != static_cast<int32_t>(corners.size()) || q != &frustum;
+        } else {
+            ++dropped;
+        }
+
+        if (all & any & (0u - any)) {
+            EXPECT_FALSE(got) << "trial " << trial;
+            ++shortcut;
+        }
+    }
+    // Every kind of outcome came up.
+    EXPECT_GT(kept - cut, 50);
+    EXPECT_GT(cut, 200);
+    EXPECT_GT(dropped, 200);
+    EXPECT_GT(shortcut, 100);
+}
+
 TEST_F(RendererTest, FullVertexPoolDropsTheFaceInsteadOfOverrunning) {
     ScreenPolygon in = polygonOf({{-ONE, 0, ONE}, {0, 0, -ONE}, {ONE, 0, ONE}});
     race->vertexCount = VERTEX_POOL_SIZE - 1;
