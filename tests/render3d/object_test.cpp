@@ -4,6 +4,7 @@
 // and the limits of the vertex pool and the sort array.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +227,30 @@ TEST_F(ObjectTest, SortedFacesGoFarToNearKeepingMeshOrderForEqualDepths) {
     EXPECT_EQ(pixel(40, 90), colourA);   // B (far) first, then A over it
     EXPECT_EQ(pixel(150, 90), colourC);  // A before C: equal keys keep mesh order
     EXPECT_EQ(pixel(10, 90), colourB);
+}
+
+TEST_F(ObjectTest, FacesLeftOutOfTheSortKeepTheOthersInOrder) {
+    // The layers above, with faces that cannot show put between them:
+    // wholly right of the view at A's and C's depth, and wholly behind the
+    // camera. The draw leaves them out of its order; the frame is the same.
+    const uint16_t qa = 64, qb = 192;
+    const std::vector<Corner> a = {at(30, 20, 5, qa, qa), at(30, 160, 5, qa, qa), at(210, 90, 5, qa, qa)};
+    const std::vector<Corner> b = {at(0, 40, 9, qb, qa), at(0, 140, 9, qb, qa), at(80, 90, 9, qb, qa)};
+    const std::vector<Corner> c = {at(130, 60, 5, qa, qb), at(130, 120, 5, qa, qb), at(239, 90, 5, qa, qb)};
+    const std::vector<Corner> right = {at(300, 60, 5, qb, qb), at(300, 120, 5, qb, qb), at(420, 90, 5, qb, qb)};
+    const std::vector<Corner> behind = {{-1, -1, -2, qb, qb}, {1, -1, -2, qb, qb}, {0, 1, -3, qb, qb}};
+    folder.put("models/plain.g3d", modelOf({a, b, c}, "four.bmp"));
+    folder.put("models/crowded.g3d", modelOf({right, a, behind, b, right, c, right}, "four.bmp"));
+    std::vector<uint16_t> frames[2];
+    int32_t k = 0;
+    for (const char* model : {"plain.g3d", "crowded.g3d"}) {
+        Object3D* o = object(model, nullptr);
+        frameStart();
+        o->drawDepthSorted(renderer.get());
+        frames[k++] = colour;
+    }
+    EXPECT_GT(std::count_if(frames[0].begin(), frames[0].end(), [](uint16_t p) { return p != 0; }), 1000);
+    EXPECT_EQ(frames[0], frames[1]);
 }
 
 TEST_F(ObjectTest, MoreFacesThanTheSortArrayAreAllSorted) {
