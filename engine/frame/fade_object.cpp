@@ -54,10 +54,42 @@ inline uint16_t fadePixel(uint16_t p, const FadeWeights& f) {
     return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
 
-// Rows of count pixels, `pitch` pixels apart, one by one.
+// Two pixels in one 32-bit word, worked in a 64-bit one: each pixel moves
+// to its own half, where its red and blue sums (at bits 11 to 20 and 0 to
+// 9) and its green sum (bits 5 to 15) have room; red and blue share one
+// product, green has its own.
+struct FadePairs {
+    uint64_t keep, redBlue, green;
+};
+
+FadePairs fadePairs(const FadeWeights& f) {
+    const uint64_t redBlue = (uint64_t{f.red} << 11) | f.blue, green = uint64_t{f.green} << 5;
+    return {f.keep, redBlue | (redBlue << 32), green | (green << 32)};
+}
+
+inline uint32_t fadePair(uint32_t pair, const FadePairs& f) {
+    constexpr uint64_t halves = 0x0000FFFF0000FFFFull, redBlue = 0x0000F81F0000F81Full, green = 0x000007E0000007E0ull;
+    uint64_t p = pair;
+    p = (p | (p << 16)) & halves;
+    const uint64_t rb = (((p & redBlue) * f.keep + f.redBlue) >> 5) & redBlue;
+    const uint64_t g = (((p & green) * f.keep + f.green) >> 5) & green;
+    const uint64_t both = rb | g;
+    return static_cast<uint32_t>(both | (both >> 16));
+}
+
+// Rows of count pixels, `pitch` pixels apart, two at a time.
 void fadePlain(uint16_t* first, int32_t pitch, int32_t count, int32_t rows, const FadeWeights& f) {
+    const FadePairs pairs = fadePairs(f);
     for (int32_t y = 0; y < rows; ++y, first += pitch) {
-        for (int32_t i = 0; i < count; ++i) first[i] = fadePixel(first[i], f);
+        int32_t i = 0;
+#pragma GCC unroll 2
+        for (; i + 2 <= count; i += 2) {
+            uint32_t pair;
+            std::memcpy(&pair, first + i, sizeof pair);
+            pair = fadePair(pair, pairs);
+            std::memcpy(first + i, &pair, sizeof pair);
+        }
+        if (i < count) first[i] = fadePixel(first[i], f);
     }
 }
 
