@@ -337,10 +337,10 @@ inline void group8(uint16_t* col, uint16_t* dep, const uint16_t* texels, const L
     tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 2)], 5);
     tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 4)], 6);
     tex = _mm_insert_epi16(tex, texels[_mm_extract_epi16(idx1, 6)], 7);
-    const __m128i d0 = _mm_srli_epi32(l.z0, 9), d1 = _mm_srli_epi32(l.z1, 9);
     __m128i* colVec = reinterpret_cast<__m128i*>(col);
     __m128i* depVec = reinterpret_cast<__m128i*>(dep);
     if (Z) {
+        const __m128i d0 = _mm_srli_epi32(l.z0, 9), d1 = _mm_srli_epi32(l.z1, 9);
         // Biased by 0x8000 the unsigned 16-bit compare becomes a signed
         // one, and the signed pack saturates depths of 0x10000 or more to
         // 0xFFFF, which never passes.
@@ -353,8 +353,10 @@ inline void group8(uint16_t* col, uint16_t* dep, const uint16_t* texels, const L
         const __m128i old = _mm_loadu_si128(colVec);
         _mm_storeu_si128(colVec, _mm_or_si128(_mm_and_si128(pass, tex), _mm_andnot_si128(pass, old)));
     } else {
-        const __m128i low0 = _mm_srai_epi32(_mm_slli_epi32(d0, 16), 16);
-        const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(d1, 16), 16);
+        // The low 16 bits of z >> 9 (bits 9 to 24 of z), sign-extended so
+        // that the signed pack keeps them as they are.
+        const __m128i low0 = _mm_srai_epi32(_mm_slli_epi32(l.z0, 7), 16);
+        const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(l.z1, 7), 16);
         _mm_storeu_si128(depVec, _mm_packs_epi32(low0, low1));
         _mm_storeu_si128(colVec, tex);
     }
