@@ -813,6 +813,7 @@ template <int K, bool Z, bool Dither>
     }
     uint16_t* c = col + odd;
     uint16_t* d = dep + odd;
+#pragma GCC unroll 2
     for (int32_t b = odd; b < blocks + odd; ++b, c += 8, d += 8) {
         group8Avx2<K, Z>(c, d, texels, lanes8(pu[b], qu[b], offsets), lanes8(pv[b], qv[b], offsets),
                          lanes8(pz[b], qz[b], _mm256_setzero_si256()));
