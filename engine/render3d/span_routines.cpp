@@ -1,5 +1,6 @@
 #include "engine/render3d/span_routines.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/render3d/fixed_math.h"
@@ -580,25 +581,39 @@ template <int K, bool Z, bool Dither>
 QUILLON_AVX2 void linearRunAvx2(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u,
                                 uint32_t du, uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first,
                                 uint32_t second) {
-    int32_t i = 0;
-    if (n >= 8) {
-        const __m256i offsets = Dither ? ditherLanes(first, second) : _mm256_setzero_si256();
-        __m256i ul = lanes8(u, du, offsets), vl = lanes8(v, dv, offsets), zl = lanes8(z, dz, _mm256_setzero_si256());
-        const __m256i du8 = splat8(static_cast<int>(8 * du));
-        const __m256i dv8 = splat8(static_cast<int>(8 * dv));
-        const __m256i dz8 = splat8(static_cast<int>(8 * dz));
-        for (; i + 8 <= n; i += 8) {
-            group8Avx2<K, Z>(col + i, dep + i, texels, ul, vl, zl);
-            ul = _mm256_add_epi32(ul, du8);
-            vl = _mm256_add_epi32(vl, dv8);
-            zl = _mm256_add_epi32(zl, dz8);
-        }
-        const uint32_t done = static_cast<uint32_t>(i);
-        u += done * du;
-        v += done * dv;
-        z += done * dz;
+    const __m256i none = _mm256_setzero_si256();
+    const __m256i even = Dither ? ditherLanes(first, second) : none, swapped = Dither ? ditherLanes(second, first) : none;
+    if (n < 8) {
+        // All in one group: lane j is pixel j - odd, from the 4-byte
+        // aligned pixel before an odd first one.
+        const int32_t odd = static_cast<int32_t>((reinterpret_cast<uintptr_t>(col) >> 1) & 1);
+        const uint32_t back = static_cast<uint32_t>(odd);
+        const __m256i offsets = odd ? swapped : even;
+        group8Avx2Within<K, Z>(col - odd, dep - odd, texels, lanes8(u - back * du, du, offsets),
+                               lanes8(v - back * dv, dv, offsets), lanes8(z - back * dz, dz, none),
+                               lanesBetween(odd, odd + n));
+        return;
     }
-    linearTail<K, Z, Dither>(col, dep, texels, i, n, u, du, v, dv, z, dz, first, second);
+    __m256i ul = lanes8(u, du, even), vl = lanes8(v, dv, even), zl = lanes8(z, dz, none);
+    const __m256i du8 = splat8(static_cast<int>(8 * du));
+    const __m256i dv8 = splat8(static_cast<int>(8 * dv));
+    const __m256i dz8 = splat8(static_cast<int>(8 * dz));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        group8Avx2<K, Z>(col + i, dep + i, texels, ul, vl, zl);
+        ul = _mm256_add_epi32(ul, du8);
+        vl = _mm256_add_epi32(vl, dv8);
+        zl = _mm256_add_epi32(zl, dz8);
+    }
+    if (i == n) return;
+    // The pixels left as the last lanes of a group that ends with the run.
+    // Its other lanes are the group before's last pixels with the same
+    // values: drawn again they come out the same, and a depth cell that
+    // took a pixel's depth does not pass it a second time.
+    const uint32_t from = static_cast<uint32_t>(n - 8);
+    const __m256i offsets = (n & 1) ? swapped : even;
+    group8Avx2<K, Z>(col + n - 8, dep + n - 8, texels, lanes8(u + from * du, du, offsets), lanes8(v + from * dv, dv, offsets),
+                     lanes8(z + from * dz, dz, none));
 }
 
 // Exact perspective values of eight points.
