@@ -102,9 +102,11 @@ typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 
 // The pixels from i on in whole vectors; returns where they end.
 template <class Lanes>
-[[gnu::always_inline]] inline int32_t fadeLanes(uint16_t* pixels, int32_t i, int32_t count, Lanes k, Lanes vr,
-                                                Lanes vg, Lanes vb) {
+[[gnu::always_inline]] inline int32_t fadeLanes(uint16_t* pixels, int32_t i, int32_t count, const FadeWeights& f) {
     constexpr int32_t N = static_cast<int32_t>(sizeof(Lanes) / 2);
+    // A vector plus a number has the number in every lane.
+    const Lanes k = Lanes{} + static_cast<uint16_t>(f.keep), vr = Lanes{} + static_cast<uint16_t>(f.red),
+                vg = Lanes{} + static_cast<uint16_t>(f.green), vb = Lanes{} + static_cast<uint16_t>(f.blue);
 #pragma GCC unroll 2
     for (; i + N <= count; i += N) {
         Lanes p;
@@ -122,14 +124,9 @@ template <class Lanes>
 template <class Wide>
 [[gnu::always_inline]] inline void fadeVectors(uint16_t* first, int32_t pitch, int32_t count, int32_t rows,
                                                const FadeWeights& f) {
-    // A vector plus a number has the number in every lane.
-    const Wide k = Wide{} + static_cast<uint16_t>(f.keep), vr = Wide{} + static_cast<uint16_t>(f.red),
-               vg = Wide{} + static_cast<uint16_t>(f.green), vb = Wide{} + static_cast<uint16_t>(f.blue);
-    const Lanes8 k8 = Lanes8{} + static_cast<uint16_t>(f.keep), vr8 = Lanes8{} + static_cast<uint16_t>(f.red),
-                 vg8 = Lanes8{} + static_cast<uint16_t>(f.green), vb8 = Lanes8{} + static_cast<uint16_t>(f.blue);
     for (int32_t y = 0; y < rows; ++y, first += pitch) {
-        int32_t i = fadeLanes<Wide>(first, 0, count, k, vr, vg, vb);
-        if (sizeof(Wide) > sizeof(Lanes8)) i = fadeLanes<Lanes8>(first, i, count, k8, vr8, vg8, vb8);
+        int32_t i = fadeLanes<Wide>(first, 0, count, f);
+        if (sizeof(Wide) > sizeof(Lanes8)) i = fadeLanes<Lanes8>(first, i, count, f);
         for (; i < count; ++i) first[i] = fadePixel(first[i], f);
     }
 }

@@ -432,7 +432,6 @@ template <int K, bool Z, bool Dither>
 // A value in every lane. Written so, a constant is broadcast from memory
 // in one instruction instead of being built in a register first.
 QUILLON_AVX2 inline __m256i splat8(int32_t q) { return _mm256_broadcastd_epi32(_mm_cvtsi32_si128(q)); }
-QUILLON_AVX2 inline __m256i splat64(int64_t q) { return _mm256_broadcastq_epi64(_mm_cvtsi64_si128(q)); }
 
 // The constant lanes of the wide code. They are read through a pointer the
 // compiler cannot see through, so that they stay operands in memory: left
