@@ -46,13 +46,6 @@ void transformVec64(Vec3L& v, const Mat3& m) {
     }
 }
 
-Vec3& scaleVec(Vec3& result, int32_t x, int32_t y, int32_t z, int32_t s) {
-    result.x = mul16(x, s);
-    result.y = mul16(y, s);
-    result.z = mul16(z, s);
-    return result;
-}
-
 int32_t clampUnit(int32_t x) {
     uint32_t m = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
     return m > 0x10000u ? 0x10000 : static_cast<int32_t>(m);

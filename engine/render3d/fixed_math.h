@@ -54,7 +54,7 @@ inline void rotateVecTransposed(Vec3& v, const Mat3& m);  // v = M^T v
 // v = M v with 2.30 x 64-bit products; each component is the 32-bit sum
 // of its three terms, sign-extended.
 void transformVec64(Vec3L& v, const Mat3& m);
-Vec3& scaleVec(Vec3& result, int32_t x, int32_t y, int32_t z, int32_t s);
+inline Vec3& scaleVec(Vec3& result, int32_t x, int32_t y, int32_t z, int32_t s);
 inline Vec3& subVec(Vec3& result, Vec3 a, Vec3 b);
 inline int32_t dot16(const Vec3& a, const Vec3& b);
 inline Vec3& cross16(Vec3& result, const Vec3& a, const Vec3& b);
@@ -118,6 +118,13 @@ inline void rotateVecTransposed(Vec3& v, const Mat3& m) {
     v.x = row30(m.m[0], m.m[3], m.m[6], o);
     v.y = row30(m.m[1], m.m[4], m.m[7], o);
     v.z = row30(m.m[2], m.m[5], m.m[8], o);
+}
+
+inline Vec3& scaleVec(Vec3& result, int32_t x, int32_t y, int32_t z, int32_t s) {
+    result.x = mul16(x, s);
+    result.y = mul16(y, s);
+    result.z = mul16(z, s);
+    return result;
 }
 
 inline Vec3& subVec(Vec3& result, Vec3 a, Vec3 b) {

@@ -82,7 +82,8 @@ void project(const Renderer* r, ScreenVertex* v) {
 }
 
 void projectClamped(const Renderer* r, ScreenVertex* v) {
-    project(r, v);
+    v->screenX = projectAxis(r->centreX, v->x, v->z);
+    v->screenY = projectAxis(r->centreY, v->y, v->z);
     if (v->screenX >= r->viewRight) {
         v->screenX = r->viewRight - 1;
     } else if (v->screenX < r->viewLeft) {
@@ -298,23 +299,26 @@ bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Render
 }
 
 bool removeDuplicateVertices(ScreenPolygon* p) {
+    int32_t n = p->count;
+    auto same = [p](int32_t i, int32_t j) {
+        const ScreenVertex* a = p->vertices[i].vertex;
+        const ScreenVertex* b = p->vertices[j].vertex;
+        return a->screenX == b->screenX && a->screenY == b->screenY;
+    };
+    // A vertex equal to the one before it goes; the next one is compared
+    // with the same predecessor.
     int32_t i = 1;
-    while (i < p->count) {
-        const ScreenVertex* a = p->vertices[i - 1].vertex;
-        const ScreenVertex* b = p->vertices[i].vertex;
-        if (a->screenX == b->screenX && a->screenY == b->screenY) {
-            for (int32_t j = i + 1; j < p->count; ++j) p->vertices[j - 1] = p->vertices[j];
-            --p->count;
+    while (i < n) {
+        if (same(i - 1, i)) {
+            for (int32_t j = i + 1; j < n; ++j) p->vertices[j - 1] = p->vertices[j];
+            --n;
         } else {
             ++i;
         }
     }
-    if (p->count > 1) {
-        const ScreenVertex* first = p->vertices[0].vertex;
-        const ScreenVertex* last = p->vertices[p->count - 1].vertex;
-        if (first->screenX == last->screenX && first->screenY == last->screenY) --p->count;
-    }
-    return p->count > 2;
+    if (n > 1 && same(0, n - 1)) --n;
+    p->count = n;
+    return n > 2;
 }
 
 void clearRendererBuffers(Renderer* r) {
