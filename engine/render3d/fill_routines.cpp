@@ -49,11 +49,17 @@ bool startSegment(Edge& e, int32_t dir, int32_t row, const ScreenPolygon* p, con
     const int32_t h = b->screenY - row;
     const int32_t r = edgeReciprocal(h);
     const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(a->screenX) << 16);
-    e.at = EdgeLanes{static_cast<uint32_t>(x), 0, 0, 0};
-    e.step = EdgeLanes{static_cast<uint32_t>(stepOf(x, static_cast<int32_t>(static_cast<uint32_t>(b->screenX) << 16), r)), 0, 0, 0};
-    for (int j = 0; j < NV; ++j) {
-        e.at[j + 1] = static_cast<uint32_t>(values[cur][j]);
-        e.step[j + 1] = static_cast<uint32_t>(stepOf(values[cur][j], values[nxt][j], r));
+    const uint32_t dx = static_cast<uint32_t>(stepOf(x, static_cast<int32_t>(static_cast<uint32_t>(b->screenX) << 16), r));
+    const int32_t* from = values[cur];
+    const int32_t* to = values[nxt];
+    auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    if constexpr (NV == 3) {
+        e.at = EdgeLanes{u(x), u(from[0]), u(from[1]), u(from[2])};
+        e.step = EdgeLanes{dx, u(stepOf(from[0], to[0], r)), u(stepOf(from[1], to[1], r)), u(stepOf(from[2], to[2], r))};
+    } else {
+        static_assert(NV == 1);
+        e.at = EdgeLanes{u(x), u(from[0]), 0, 0};
+        e.step = EdgeLanes{dx, u(stepOf(from[0], to[0], r)), 0, 0};
     }
     e.index = nxt;
     e.rows = h;

@@ -61,14 +61,6 @@ FaceSortEntry* scratchFor(int32_t count) {
 
 }  // namespace
 
-bool faceIsFront(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
-    Vec3 a, b, n;
-    subVec(a, p1, p0);
-    subVec(b, p2, p0);
-    cross16(n, a, b);
-    return dot16(n, p0) < 0;
-}
-
 Object3D::Object3D() {
     matIdentity(orientation);
     position = {0, 0, 0};

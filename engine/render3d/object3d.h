@@ -92,4 +92,10 @@ private:
 };
 
 // The visibility of a face from its first three camera-space points.
-bool faceIsFront(const Vec3& p0, const Vec3& p1, const Vec3& p2);
+inline bool faceIsFront(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    Vec3 a, b, n;
+    subVec(a, p1, p0);
+    subVec(b, p2, p0);
+    cross16(n, a, b);
+    return dot16(n, p0) < 0;
+}
