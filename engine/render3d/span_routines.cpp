@@ -441,7 +441,7 @@ struct alignas(32) WideConstants {
     int32_t ramp[8], lowHalves[8], nextLane[8], one[8], eight[8], three[8], exponentBase[8], smallW[8], sixteen[8], low16[8];
     int64_t two[4];
     int8_t sortBytes[32];
-    // By texture side, 2^(K + 5).
+    // By texture side 2^K, at K - 5.
     int32_t pairU[4][8], pairV[4][8];
 };
 
@@ -685,10 +685,8 @@ struct Exact8 {
             _mm256_blend_epi32(vEven, vOdd, 0xAA)};
 }
 
-// The values at eight pixels of a span's line (w, uw and vw at its first
-// pixel and their steps), exact.
-// The same for the first four points only, in 64-bit lanes once; lanes 4
-// to 7 of the result hold copies of them.
+// As exact8 for the first four points only, in one set of 64-bit lanes;
+// lanes 4 to 7 of the result hold copies of them.
 [[gnu::always_inline]] QUILLON_AVX2 inline Exact8 exact4(__m256i w, __m256i uw, __m256i vw) {
     const __m256i single = _mm256_andnot_si256(_mm256_srli_epi32(w, 1), w);
     const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(single)), 23);
