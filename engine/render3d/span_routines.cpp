@@ -252,15 +252,15 @@ inline uint64_t opaque(uint64_t q) {
 }
 
 // u and v of a pixel in one 64-bit value, so that one add steps both: u in
-// the low half, v from bit 36. Bits 32 to 35 take the carries out of u (at
-// most 7 steps and a dither offset within a block), so they never reach v,
-// and the bits of v lost off the top lie above every bit the index reads.
-// The index then needs only its two fields masked and brought together by
-// one multiply: the 2^(36 - K) term moves iu, at bit 16, right below iv, at
-// bit 52. The 2^12 term lands its copies where the shift drops them; it
-// only makes the constant one the compiler multiplies by as it stands
-// rather than as a copy, a shift and an add. No two shifted copies overlap,
-// so nothing carries into the index.
+// the low half, v from bit 36. Bits 32 to 35 count the carries out of u (one
+// at most for each of a block's 7 steps and one for a dither offset), so
+// they never reach v, and the bits of v lost off the top lie above every
+// bit the index reads. The index then needs only its two fields masked and
+// brought together by one multiply: the 2^(36 - K) term moves iu, at bit
+// 16, right below iv, at bit 52. The 2^12 term's copies land where the final
+// shift drops them; it is there so that the compiler multiplies by the
+// constant as it stands instead of making the multiply a copy, a shift and
+// an add. No two shifted copies overlap, so nothing carries into the index.
 template <int K>
 struct UvPair {
     static constexpr uint64_t side = (1u << K) - 1;
