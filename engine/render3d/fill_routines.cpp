@@ -162,10 +162,14 @@ int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
                                   });
 }
 
+// An edge's four lanes are the row end a span routine reads.
+static_assert(sizeof(EdgeLanes) == sizeof(SpanEnd) && alignof(EdgeLanes) >= alignof(SpanEnd));
+inline const SpanEnd* spanEnd(const EdgeLanes& l) { return reinterpret_cast<const SpanEnd*>(&l); }
+
 // 2^37 / z once per vertex. A z below 65 (never past the near plane)
 // would not give a w that fits 32 bits, nor could 0 be divided by.
 template <bool Dither>
-int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspSpan span) {
+int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowSpan span) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     EdgeValues values[MAX_POLYGON_VERTICES];
     for (int32_t i = 0; i < p->count; ++i) {
@@ -181,11 +185,9 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspSpan span) {
     }
     const Texture* texture = p->texture;
     return walkPolygon<3, Dither>(p, t, values,
-                                  [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const EdgeLanes& from,
+                                  [&](uint16_t* col, uint16_t* dep, int32_t, int32_t width, const EdgeLanes& from,
                                       const EdgeLanes& to) {
-                                      if (span)
-                                          span(col, dep, texture, x, width, lane(from, 1), lane(from, 2), lane(from, 3),
-                                               lane(to, 1), lane(to, 2), lane(to, 3));
+                                      if (span) span(col, dep, texture, width, spanEnd(from), spanEnd(to));
                                   });
 }
 
@@ -198,10 +200,10 @@ int32_t fillAffineDither(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDither256, spanAffineDither128, spanAffineDither64, spanAffineDither32));
 }
 int32_t fillPersp(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, false, false) : nullptr);
+    return fillPerspWith<false>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, false, false) : nullptr);
 }
 int32_t fillPerspDither(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, false, true) : nullptr);
+    return fillPerspWith<true>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, false, true) : nullptr);
 }
 int32_t fillAffineZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<false>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineZ256, spanAffineZ128, spanAffineZ64, spanAffineZ32));
@@ -210,10 +212,10 @@ int32_t fillAffineDitherZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDitherZ256, spanAffineDitherZ128, spanAffineDitherZ64, spanAffineDitherZ32));
 }
 int32_t fillPerspZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, true, false) : nullptr);
+    return fillPerspWith<false>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, true, false) : nullptr);
 }
 int32_t fillPerspDitherZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, p->texture ? perspSpanForLevel(p->texture->log2Width, true, true) : nullptr);
+    return fillPerspWith<true>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, true, true) : nullptr);
 }
 
 int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {

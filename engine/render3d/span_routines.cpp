@@ -842,7 +842,7 @@ template <int K, bool Z, bool Dither>
 // eight of them; then its blocks and the pixels after them are drawn in
 // groups of eight.
 template <int K, bool Z, bool Dither>
-QUILLON_AVX2 void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+[[gnu::always_inline]] QUILLON_AVX2 inline void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                                 int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
                                 int32_t vw1) {
     if (width <= 0 || width > 255) return;
@@ -1027,7 +1027,7 @@ template <int K, bool Z, bool Dither, bool Vector>
 }
 
 template <int K, bool Z, bool Dither, bool Vector>
-[[gnu::noinline]] void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+[[gnu::always_inline]] inline void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                                        int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
                                        int32_t vw1) {
     if (width <= 0 || width > 255) return;
@@ -1043,30 +1043,65 @@ template <int K, bool Z, bool Dither, bool Vector>
         perspSpanChecked<K, Z, Dither, Vector>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
 }
 
+// The routines as the fills call them, with the row's ends where the
+// walk keeps them.
+template <int K, bool Z, bool Dither, bool Vector>
+void perspRowBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t width, const SpanEnd* from,
+                    const SpanEnd* to) {
+    perspSpanBlocks<K, Z, Dither, Vector>(colourRow, depthRow, texture, from->x, width, from->w, from->uw, from->vw,
+                                          to->w, to->uw, to->vw);
+}
+
+#if defined(QUILLON_SPAN_AVX2)
+template <int K, bool Z, bool Dither>
+QUILLON_AVX2 void perspRowAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t width,
+                               const SpanEnd* from, const SpanEnd* to) {
+    perspSpanAvx2<K, Z, Dither>(colourRow, depthRow, texture, from->x, width, from->w, from->uw, from->vw, to->w, to->uw,
+                                to->vw);
+}
+#endif
+
+// The named routines' argument list in front of a row routine.
+template <PerspRowSpan Row>
+void perspFromArguments(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+                        int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
+    const SpanEnd from{xStart, w0, uw0, vw0}, to{xStart, w1, uw1, vw1};
+    Row(colourRow, depthRow, texture, width, &from, &to);
+}
+
+struct PerspLevelRoutine {
+    PerspRowSpan row;
+    PerspSpan span;
+};
+
+template <PerspRowSpan Row>
+constexpr PerspLevelRoutine perspLevelRoutine = {Row, &perspFromArguments<Row>};
+
 // The perspective routine of each vector level, the plain one standing in
 // for a level the build has no code for: the one place the level picks a
 // perspective routine, for the named routines and for the fills alike.
 template <int K, bool Z, bool Dither>
-constexpr PerspSpan perspRoutines[3] = {
-    &perspSpanBlocks<K, Z, Dither, false>,
+constexpr PerspLevelRoutine perspRoutines[3] = {
+    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, false>>,
 #if defined(QUILLON_SPAN_SSE2)
-    &perspSpanBlocks<K, Z, Dither, true>,
+    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, true>>,
 #else
-    &perspSpanBlocks<K, Z, Dither, false>,
+    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, false>>,
 #endif
 #if defined(QUILLON_SPAN_AVX2)
-    &perspSpanAvx2<K, Z, Dither>,
+    perspLevelRoutine<&perspRowAvx2<K, Z, Dither>>,
 #elif defined(QUILLON_SPAN_SSE2)
-    &perspSpanBlocks<K, Z, Dither, true>,
+    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, true>>,
 #else
-    &perspSpanBlocks<K, Z, Dither, false>,
+    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, false>>,
 #endif
 };
 
 template <int K, bool Z, bool Dither>
 inline void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                       int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
-    perspRoutines<K, Z, Dither>[vectorLevel()](colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1, vw1);
+    const SpanEnd from{xStart, w0, uw0, vw0}, to{xStart, w1, uw1, vw1};
+    perspRoutines<K, Z, Dither>[vectorLevel()].row(colourRow, depthRow, texture, width, &from, &to);
 }
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
@@ -1143,9 +1178,9 @@ QUILLON_TINT(spanTint128)
 QUILLON_TINT(spanTint64)
 QUILLON_TINT(spanTint32)
 
-PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
-    // By side, depth test and dither.
-    static constexpr const PerspSpan* routines[4][2][2] = {
+// By side, depth test and dither, the level's entry.
+static const PerspLevelRoutine* perspRoutineForLevel(int32_t log2Side, bool depthTest, bool dither) {
+    static constexpr const PerspLevelRoutine* routines[4][2][2] = {
         {{perspRoutines<5, false, false>, perspRoutines<5, false, true>},
          {perspRoutines<5, true, false>, perspRoutines<5, true, true>}},
         {{perspRoutines<6, false, false>, perspRoutines<6, false, true>},
@@ -1156,7 +1191,17 @@ PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
          {perspRoutines<8, true, false>, perspRoutines<8, true, true>}},
     };
     if (log2Side < 5 || log2Side > 8) return nullptr;
-    return routines[log2Side - 5][depthTest][dither][vectorLevel()];
+    return &routines[log2Side - 5][depthTest][dither][vectorLevel()];
+}
+
+PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
+    const PerspLevelRoutine* r = perspRoutineForLevel(log2Side, depthTest, dither);
+    return r ? r->span : nullptr;
+}
+
+PerspRowSpan perspRowSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
+    const PerspLevelRoutine* r = perspRoutineForLevel(log2Side, depthTest, dither);
+    return r ? r->row : nullptr;
 }
 
 #define QUILLON_A(n) {#n, SPAN_AFFINE, n, nullptr, nullptr}

@@ -132,6 +132,20 @@ void spanTint32(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
 // until the level changes.
 PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither);
 
+// One end of a polygon row as the edge walk holds it: the 16.16 x and the
+// three values stepped down the edge (w, uw and vw for the perspective
+// spans).
+struct SpanEnd {
+    int32_t x, w, uw, vw;
+};
+
+// The same routine taking the row's ends where the walk keeps them: six
+// arguments, all in registers, where the named form's eleven put five on
+// the stack. The row runs from `from` (its x is the start) to `to`.
+using PerspRowSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t width,
+                              const SpanEnd* from, const SpanEnd* to);
+PerspRowSpan perspRowSpanForLevel(int32_t log2Side, bool depthTest, bool dither);
+
 // Every span routine by name ("spanAffineZ128"), for tools and tests;
 // null for an unknown name.
 enum SpanKind { SPAN_AFFINE, SPAN_PERSP, SPAN_TINT };
