@@ -54,42 +54,51 @@ inline uint16_t fadePixel(uint16_t p, const FadeWeights& f) {
     return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
 
-// Two pixels in one 32-bit word, worked in a 64-bit one: each pixel moves
-// to its own half, where its red and blue sums (at bits 11 to 20 and 0 to
-// 9) and its green sum (bits 5 to 15) have room; red and blue share one
-// product, green has its own.
-struct FadePairs {
-    uint64_t keep, redBlue, green;
+// Four pixels in one 64-bit word, each channel of all four in its own
+// product: every channel's sum stays inside its pixel's 16 bits (blue's
+// is at most 31 x 32 at bits 0 to 9, green's 63 x 32 at bits 5 to 15, red,
+// moved down to bits 6 to 10 first, at bits 6 to 15), so no carry crosses
+// into the next pixel. Red's truncated sum then lies where red belongs.
+struct FadeQuads {
+    uint64_t keep, blue, green, red;
 };
 
-FadePairs fadePairs(const FadeWeights& f) {
-    const uint64_t redBlue = (uint64_t{f.red} << 11) | f.blue, green = uint64_t{f.green} << 5;
-    return {f.keep, redBlue | (redBlue << 32), green | (green << 32)};
+constexpr uint64_t QUAD_LANES = 0x0001000100010001ull;
+
+FadeQuads fadeQuads(const FadeWeights& f) {
+    return {f.keep, f.blue * QUAD_LANES, (uint64_t{f.green} << 5) * QUAD_LANES, (uint64_t{f.red} << 6) * QUAD_LANES};
 }
 
-inline uint32_t fadePair(uint32_t pair, const FadePairs& f) {
-    constexpr uint64_t halves = 0x0000FFFF0000FFFFull, redBlue = 0x0000F81F0000F81Full, green = 0x000007E0000007E0ull;
-    uint64_t p = pair;
-    p = (p | (p << 16)) & halves;
-    const uint64_t rb = (((p & redBlue) * f.keep + f.redBlue) >> 5) & redBlue;
+inline uint64_t fadeQuad(uint64_t p, const FadeQuads& f) {
+    constexpr uint64_t blue = 0x1F * QUAD_LANES, green = 0x7E0 * QUAD_LANES, red = 0x7C0 * QUAD_LANES,
+                       redTop = 0xF800 * QUAD_LANES;
+    const uint64_t b = (((p & blue) * f.keep + f.blue) >> 5) & blue;
     const uint64_t g = (((p & green) * f.keep + f.green) >> 5) & green;
-    const uint64_t both = rb | g;
-    return static_cast<uint32_t>(both | (both >> 16));
+    const uint64_t r = (((p >> 5) & red) * f.keep + f.red) & redTop;
+    return r | g | b;
 }
 
-// Rows of count pixels, `pitch` pixels apart, two at a time.
+// Rows of count pixels, `pitch` pixels apart, four at a time; the last two
+// or three go as a half or quarter of a word.
 void fadePlain(uint16_t* first, int32_t pitch, int32_t count, int32_t rows, const FadeWeights& f) {
-    const FadePairs pairs = fadePairs(f);
+    const FadeQuads quads = fadeQuads(f);
     for (int32_t y = 0; y < rows; ++y, first += pitch) {
         int32_t i = 0;
 #pragma GCC unroll 2
-        for (; i + 2 <= count; i += 2) {
+        for (; i + 4 <= count; i += 4) {
+            uint64_t quad;
+            std::memcpy(&quad, first + i, sizeof quad);
+            quad = fadeQuad(quad, quads);
+            std::memcpy(first + i, &quad, sizeof quad);
+        }
+        if (i + 2 <= count) {
             uint32_t pair;
             std::memcpy(&pair, first + i, sizeof pair);
-            pair = fadePair(pair, pairs);
+            pair = static_cast<uint32_t>(fadeQuad(pair, quads));
             std::memcpy(first + i, &pair, sizeof pair);
+            i += 2;
         }
-        if (i < count) first[i] = fadePixel(first[i], f);
+        if (i < count) first[i] = static_cast<uint16_t>(fadeQuad(first[i], quads));
     }
 }
 

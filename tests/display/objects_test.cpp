@@ -100,6 +100,27 @@ TEST(FadeObject, EveryVectorLevelMatchesThePerChannelRuleAtEveryWidthAndColumn) 
     setVectorLevel(bestVectorLevel());
 }
 
+// Random pixels seldom meet the largest sums, where a channel's carry would
+// reach its neighbour: every pixel value, at every level, with the colours
+// whose channels are all full or all empty, at every vector level.
+TEST(FadeObject, EveryVectorLevelFadesEveryPixelValueByTheRule) {
+    std::vector<uint16_t> all(65536);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint16_t>(i);
+    for (int32_t l = VECTOR_PLAIN; l <= bestVectorLevel(); ++l) {
+        ASSERT_EQ(setVectorLevel(static_cast<VectorLevel>(l)), l);
+        for (uint16_t colour : {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x07FF, 0xF81F, 0x5AA5}) {
+            for (int32_t level = 0; level <= FADE_SOLID; ++level) {
+                std::vector<uint16_t> row = all;
+                fadeRow(row.data(), static_cast<int32_t>(row.size()), colour, level);
+                for (size_t i = 0; i < row.size(); ++i)
+                    ASSERT_EQ(row[i], referenceFade(all[i], colour, level))
+                        << "vector level " << l << " colour " << colour << " level " << level << " pixel " << i;
+            }
+        }
+    }
+    setVectorLevel(bestVectorLevel());
+}
+
 // A clip of many rows goes to the vector code as one block of rows: at
 // every vector level exactly the clip's pixels change, each by the rule.
 TEST(FadeObject, EveryVectorLevelFadesExactlyTheClipsRows) {
