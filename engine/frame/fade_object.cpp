@@ -58,7 +58,8 @@ inline uint16_t fadePixel(uint16_t p, const FadeWeights& f) {
 // product: every channel's sum stays inside its pixel's 16 bits (blue's
 // is at most 31 x 32 at bits 0 to 9, green's 63 x 32 at bits 5 to 15, red,
 // moved down to bits 6 to 10 first, at bits 6 to 15), so no carry crosses
-// into the next pixel. Red's truncated sum then lies where red belongs.
+// into the next pixel. The truncated blue and green lie five bits above
+// their places, so one shift brings both down; red's lies in place.
 struct FadeQuads {
     uint64_t keep, blue, green, red;
 };
@@ -71,11 +72,11 @@ FadeQuads fadeQuads(const FadeWeights& f) {
 
 inline uint64_t fadeQuad(uint64_t p, const FadeQuads& f) {
     constexpr uint64_t blue = 0x1F * QUAD_LANES, green = 0x7E0 * QUAD_LANES, red = 0x7C0 * QUAD_LANES,
-                       redTop = 0xF800 * QUAD_LANES;
-    const uint64_t b = (((p & blue) * f.keep + f.blue) >> 5) & blue;
-    const uint64_t g = (((p & green) * f.keep + f.green) >> 5) & green;
+                       blueTop = 0x3E0 * QUAD_LANES, greenTop = 0xFC00 * QUAD_LANES, redTop = 0xF800 * QUAD_LANES;
+    const uint64_t b = ((p & blue) * f.keep + f.blue) & blueTop;
+    const uint64_t g = ((p & green) * f.keep + f.green) & greenTop;
     const uint64_t r = (((p >> 5) & red) * f.keep + f.red) & redTop;
-    return r | g | b;
+    return ((b | g) >> 5) | r;
 }
 
 // Rows of count pixels, `pitch` pixels apart, four at a time; the last two
