@@ -1,5 +1,7 @@
 #include "engine/render3d/fill_routines.h"
 
+#include <cstring>
+
 #include "engine/render3d/fixed_math.h"
 #include "engine/render3d/renderer.h"
 #include "engine/render3d/span_routines.h"
@@ -162,14 +164,14 @@ int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
                                   });
 }
 
-// An edge's four lanes are the row end a span routine reads.
-static_assert(sizeof(EdgeLanes) == sizeof(SpanEnd) && alignof(EdgeLanes) >= alignof(SpanEnd));
-inline const SpanEnd* spanEnd(const EdgeLanes& l) { return reinterpret_cast<const SpanEnd*>(&l); }
+// The rows a perspective fill gathers before handing them to its span
+// routine in one call.
+constexpr int32_t PERSP_ROW_BATCH = 64;
 
 // 2^37 / z once per vertex. A z below 65 (never past the near plane)
 // would not give a w that fits 32 bits, nor could 0 be divided by.
 template <bool Dither>
-int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowSpan span) {
+int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     EdgeValues values[MAX_POLYGON_VERTICES];
     for (int32_t i = 0; i < p->count; ++i) {
@@ -184,11 +186,31 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowSpan span) {
         values[i][2] = pv.vw;
     }
     const Texture* texture = p->texture;
-    return walkPolygon<3, Dither>(p, t, values,
-                                  [&](uint16_t* col, uint16_t* dep, int32_t, int32_t width, const EdgeLanes& from,
-                                      const EdgeLanes& to) {
-                                      if (span) span(col, dep, texture, width, spanEnd(from), spanEnd(to));
-                                  });
+    SpanRow rows[PERSP_ROW_BATCH];
+    int32_t count = 0;
+    // The span routine sets the dither parity of each row it draws; the walk
+    // goes on from its own.
+    auto flush = [&] {
+        const uint32_t parity = ditherRowParity;
+        spans(texture, rows, count);
+        if (Dither) ditherRowParity = parity;
+        count = 0;
+    };
+    const int32_t pixels = walkPolygon<3, Dither>(
+        p, t, values,
+        [&](uint16_t* col, uint16_t* dep, int32_t, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
+            if (!spans) return;
+            SpanRow& row = rows[count];
+            std::memcpy(&row.from, &from, sizeof row.from);
+            std::memcpy(&row.to, &to, sizeof row.to);
+            row.colourRow = col;
+            row.depthRow = dep;
+            row.width = width;
+            if (Dither) row.parity = ditherRowParity;
+            if (++count == PERSP_ROW_BATCH) flush();
+        });
+    if (count > 0) flush();
+    return pixels;
 }
 
 }  // namespace
@@ -200,10 +222,10 @@ int32_t fillAffineDither(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDither256, spanAffineDither128, spanAffineDither64, spanAffineDither32));
 }
 int32_t fillPersp(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, false, false) : nullptr);
+    return fillPerspWith<false>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, false, false) : nullptr);
 }
 int32_t fillPerspDither(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, false, true) : nullptr);
+    return fillPerspWith<true>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, false, true) : nullptr);
 }
 int32_t fillAffineZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<false>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineZ256, spanAffineZ128, spanAffineZ64, spanAffineZ32));
@@ -212,10 +234,10 @@ int32_t fillAffineDitherZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDitherZ256, spanAffineDitherZ128, spanAffineDitherZ64, spanAffineDitherZ32));
 }
 int32_t fillPerspZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, true, false) : nullptr);
+    return fillPerspWith<false>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, true, false) : nullptr);
 }
 int32_t fillPerspDitherZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, p->texture ? perspRowSpanForLevel(p->texture->log2Width, true, true) : nullptr);
+    return fillPerspWith<true>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, true, true) : nullptr);
 }
 
 int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {

@@ -1043,65 +1043,72 @@ template <int K, bool Z, bool Dither, bool Vector>
         perspSpanChecked<K, Z, Dither, Vector>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
 }
 
-// The routines as the fills call them, with the row's ends where the
-// walk keeps them.
+// The routines as the fills call them: all the rows of a polygon (or as
+// many as the fill gathers) in one call, so the set-up around a span is
+// paid once for them all.
 template <int K, bool Z, bool Dither, bool Vector>
-void perspRowBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t width, const SpanEnd* from,
-                    const SpanEnd* to) {
-    perspSpanBlocks<K, Z, Dither, Vector>(colourRow, depthRow, texture, from->x, width, from->w, from->uw, from->vw,
-                                          to->w, to->uw, to->vw);
+void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
+    for (const SpanRow* row = rows; row < rows + count; ++row) {
+        if (Dither) ditherRowParity = row->parity;
+        perspSpanBlocks<K, Z, Dither, Vector>(row->colourRow, row->depthRow, texture, row->from.x, row->width,
+                                              row->from.w, row->from.uw, row->from.vw, row->to.w, row->to.uw,
+                                              row->to.vw);
+    }
 }
 
 #if defined(QUILLON_SPAN_AVX2)
 template <int K, bool Z, bool Dither>
-QUILLON_AVX2 void perspRowAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t width,
-                               const SpanEnd* from, const SpanEnd* to) {
-    perspSpanAvx2<K, Z, Dither>(colourRow, depthRow, texture, from->x, width, from->w, from->uw, from->vw, to->w, to->uw,
-                                to->vw);
+QUILLON_AVX2 void perspRowsAvx2(const Texture* texture, const SpanRow* rows, int32_t count) {
+    for (const SpanRow* row = rows; row < rows + count; ++row) {
+        if (Dither) ditherRowParity = row->parity;
+        perspSpanAvx2<K, Z, Dither>(row->colourRow, row->depthRow, texture, row->from.x, row->width, row->from.w,
+                                    row->from.uw, row->from.vw, row->to.w, row->to.uw, row->to.vw);
+    }
 }
 #endif
 
-// The named routines' argument list in front of a row routine.
-template <PerspRowSpan Row>
+// The named routines' argument list in front of a rows routine: one row,
+// at the parity already set.
+template <PerspRowsSpan Rows>
 void perspFromArguments(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                         int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
-    const SpanEnd from{xStart, w0, uw0, vw0}, to{xStart, w1, uw1, vw1};
-    Row(colourRow, depthRow, texture, width, &from, &to);
+    const SpanRow row{{xStart, w0, uw0, vw0}, {xStart, w1, uw1, vw1}, colourRow, depthRow, width, ditherRowParity};
+    Rows(texture, &row, 1);
 }
 
 struct PerspLevelRoutine {
-    PerspRowSpan row;
+    PerspRowsSpan rows;
     PerspSpan span;
 };
 
-template <PerspRowSpan Row>
-constexpr PerspLevelRoutine perspLevelRoutine = {Row, &perspFromArguments<Row>};
+template <PerspRowsSpan Rows>
+constexpr PerspLevelRoutine perspLevelRoutine = {Rows, &perspFromArguments<Rows>};
 
 // The perspective routine of each vector level, the plain one standing in
 // for a level the build has no code for: the one place the level picks a
 // perspective routine, for the named routines and for the fills alike.
 template <int K, bool Z, bool Dither>
 constexpr PerspLevelRoutine perspRoutines[3] = {
-    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, false>>,
+    perspLevelRoutine<&perspRowsBlocks<K, Z, Dither, false>>,
 #if defined(QUILLON_SPAN_SSE2)
-    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, true>>,
+    perspLevelRoutine<&perspRowsBlocks<K, Z, Dither, true>>,
 #else
-    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, false>>,
+    perspLevelRoutine<&perspRowsBlocks<K, Z, Dither, false>>,
 #endif
 #if defined(QUILLON_SPAN_AVX2)
-    perspLevelRoutine<&perspRowAvx2<K, Z, Dither>>,
+    perspLevelRoutine<&perspRowsAvx2<K, Z, Dither>>,
 #elif defined(QUILLON_SPAN_SSE2)
-    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, true>>,
+    perspLevelRoutine<&perspRowsBlocks<K, Z, Dither, true>>,
 #else
-    perspLevelRoutine<&perspRowBlocks<K, Z, Dither, false>>,
+    perspLevelRoutine<&perspRowsBlocks<K, Z, Dither, false>>,
 #endif
 };
 
 template <int K, bool Z, bool Dither>
 inline void perspSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                       int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
-    const SpanEnd from{xStart, w0, uw0, vw0}, to{xStart, w1, uw1, vw1};
-    perspRoutines<K, Z, Dither>[vectorLevel()].row(colourRow, depthRow, texture, width, &from, &to);
+    perspRoutines<K, Z, Dither>[vectorLevel()].span(colourRow, depthRow, texture, xStart, width, w0, uw0, vw0, w1, uw1,
+                                                    vw1);
 }
 
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
@@ -1199,9 +1206,9 @@ PerspSpan perspSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
     return r ? r->span : nullptr;
 }
 
-PerspRowSpan perspRowSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
+PerspRowsSpan perspRowsSpanForLevel(int32_t log2Side, bool depthTest, bool dither) {
     const PerspLevelRoutine* r = perspRoutineForLevel(log2Side, depthTest, dither);
-    return r ? r->row : nullptr;
+    return r ? r->rows : nullptr;
 }
 
 #define QUILLON_A(n) {#n, SPAN_AFFINE, n, nullptr, nullptr}

@@ -139,12 +139,19 @@ struct SpanEnd {
     int32_t x, w, uw, vw;
 };
 
-// The same routine taking the row's ends where the walk keeps them: six
-// arguments, all in registers, where the named form's eleven put five on
-// the stack. The row runs from `from` (its x is the start) to `to`.
-using PerspRowSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t width,
-                              const SpanEnd* from, const SpanEnd* to);
-PerspRowSpan perspRowSpanForLevel(int32_t log2Side, bool depthTest, bool dither);
+// A polygon's rows for the same routine, handed over in one call: each
+// row's colour and depth rows, its width, its ends (the span runs from
+// `from`, whose x is its start, to `to`) and the dither parity of its
+// screen row, to which ditherRowParity is set before the row is drawn.
+struct SpanRow {
+    SpanEnd from, to;
+    uint16_t* colourRow;
+    uint16_t* depthRow;
+    int32_t width;
+    uint32_t parity;
+};
+using PerspRowsSpan = void (*)(const Texture* texture, const SpanRow* rows, int32_t count);
+PerspRowsSpan perspRowsSpanForLevel(int32_t log2Side, bool depthTest, bool dither);
 
 // Every span routine by name ("spanAffineZ128"), for tools and tests;
 // null for an unknown name.

@@ -193,3 +193,53 @@ TEST_F(FillTest, PolygonTallerThanTheReciprocalTableIsStillWalkedExactly) {
         }
     }
 }
+
+// A perspective polygon taller than the rows a fill hands its span routine
+// at once: each row is the span the named routine draws with that row's
+// dither parity, and the parity left after the fill is the one the walk
+// reached (the undithered fills leave it). The quad's left and right edges keep their values down the
+// rows, so every row runs between the same ends.
+TEST_F(FillTest, TallPerspectivePolygonRowsAreTheNamedSpans) {
+    struct Case {
+        FillRoutine fill;
+        PerspSpan span;
+        uint16_t depthFill;
+        bool dither;
+    };
+    const Case cases[] = {{fillPersp, spanPersp64, 0x1000, false},
+                          {fillPerspDither, spanPerspDither64, 0x1000, true},
+                          {fillPerspZ, spanPerspZ64, 0x2300, false},
+                          {fillPerspDitherZ, spanPerspDitherZ64, 0x2300, true}};
+    TestTexture texture(6);
+    const SpanVectorLevel before = spanVectorLevel();
+    for (int l = SPAN_VECTOR_PLAIN; l <= bestSpanVectorLevel(); ++l) {
+        setSpanVectorLevel(static_cast<SpanVectorLevel>(l));
+        for (const Case& c : cases) {
+            // Rows 1 to 150, 31 pixels from column 9; z from 1.0 to 5.0
+            // across, so the depth test passes on part of each row.
+            TestPolygon quad({{9, 1, 0, 3 * ONE, ONE}, {9, 151, 0, 3 * ONE, ONE}, {40, 151, 29 * ONE, 40 * ONE, 5 * ONE},
+                              {40, 1, 29 * ONE, 40 * ONE, 5 * ONE}},
+                             texture.get());
+            TestTarget target(48, 160, 0x0421, c.depthFill);
+            ditherRowParity = 0;
+            c.fill(&quad.polygon, &target.target);
+            // Flipped after each of the 150 rows from the top row's parity.
+            EXPECT_EQ(ditherRowParity, c.dither ? 1u : 0u) << "level " << l;
+            const PolygonVertex& from = quad.polygon.vertices[0];
+            const PolygonVertex& to = quad.polygon.vertices[3];
+            for (int32_t y = 0; y < 160; ++y) {
+                std::vector<uint16_t> colour(48, 0x0421), depth(48, c.depthFill);
+                if (y >= 1 && y < 151) {
+                    ditherRowParity = static_cast<uint32_t>(y) & 1;
+                    c.span(colour.data(), depth.data(), texture.get(), 9 << 16, 31, from.w, from.uw, from.vw, to.w, to.uw,
+                           to.vw);
+                }
+                for (int32_t x = 0; x < 48; ++x) {
+                    ASSERT_EQ(target.at(x, y), colour[x]) << "level " << l << " case " << (&c - cases) << " at " << x << ", " << y;
+                    ASSERT_EQ(target.depthAt(x, y), depth[x]) << "level " << l << " case " << (&c - cases) << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+    setSpanVectorLevel(before);
+}

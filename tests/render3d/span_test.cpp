@@ -3,6 +3,7 @@
 // dither offsets, tint, and the reciprocal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -621,9 +622,9 @@ TEST_F(SpanTest, LevelRoutineDrawsAsTheNamedOne) {
             if (entry.kind != SPAN_PERSP) continue;
             const Kind kind = kindOf(entry.name);
             const PerspSpan straight = perspSpanForLevel(sideLog2(entry.name), kind.z, kind.dither);
-            const PerspRowSpan row = perspRowSpanForLevel(sideLog2(entry.name), kind.z, kind.dither);
+            const PerspRowsSpan rows = perspRowsSpanForLevel(sideLog2(entry.name), kind.z, kind.dither);
             ASSERT_NE(straight, nullptr) << entry.name;
-            ASSERT_NE(row, nullptr) << entry.name;
+            ASSERT_NE(rows, nullptr) << entry.name;
             TestTexture texture(sideLog2(entry.name));
             for (int32_t width : {3, 29, 200}) {
                 int32_t a[6];
@@ -635,18 +636,27 @@ TEST_F(SpanTest, LevelRoutineDrawsAsTheNamedOne) {
                 straight(colour.data(), depth.data(), texture.get(), 7 << 16, width, a[0], a[1], a[2], a[3], a[4], a[5]);
                 EXPECT_EQ(colour, wantColour) << entry.name << " level " << level << " width " << width;
                 EXPECT_EQ(depth, wantDepth) << entry.name << " level " << level << " width " << width;
-                // The row form, as the fills call it (the end's x is not read).
-                std::vector<uint16_t> rowColour(260, 0x1234), rowDepth(260, 0x8000);
-                const SpanEnd from{7 << 16, a[0], a[1], a[2]}, to{-1, a[3], a[4], a[5]};
-                row(rowColour.data(), rowDepth.data(), texture.get(), width, &from, &to);
-                EXPECT_EQ(rowColour, wantColour) << entry.name << " level " << level << " width " << width;
-                EXPECT_EQ(rowDepth, wantDepth) << entry.name << " level " << level << " width " << width;
+                // The rows form, as the fills call it: the same span as the
+                // second of two rows 260 cells apart, each at its own parity
+                // (the end's x is not read).
+                std::vector<uint16_t> rowColour(520, 0x1234), rowDepth(520, 0x8000);
+                const uint32_t parity = ditherRowParity;
+                const SpanRow two[2] = {{{3 << 16, a[0], a[1], a[2]}, {-1, a[3], a[4], a[5]}, rowColour.data(),
+                                         rowDepth.data(), width, parity ^ 1},
+                                        {{7 << 16, a[0], a[1], a[2]}, {-1, a[3], a[4], a[5]}, rowColour.data() + 260,
+                                         rowDepth.data() + 260, width, parity}};
+                rows(texture.get(), two, 2);
+                ditherRowParity = parity;
+                EXPECT_TRUE(std::equal(wantColour.begin(), wantColour.end(), rowColour.begin() + 260))
+                    << entry.name << " level " << level << " width " << width;
+                EXPECT_TRUE(std::equal(wantDepth.begin(), wantDepth.end(), rowDepth.begin() + 260))
+                    << entry.name << " level " << level << " width " << width;
             }
         }
     }
     EXPECT_EQ(perspSpanForLevel(4, false, false), nullptr);
     EXPECT_EQ(perspSpanForLevel(9, true, true), nullptr);
-    EXPECT_EQ(perspRowSpanForLevel(4, false, false), nullptr);
+    EXPECT_EQ(perspRowsSpanForLevel(4, false, false), nullptr);
 }
 
 TEST_F(SpanTest, RoutinesAreFoundByName) {
