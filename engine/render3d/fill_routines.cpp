@@ -98,25 +98,30 @@ int32_t walkPolygon(const ScreenPolygon* p, const RenderTarget* t, const EdgeVal
     int32_t pixels = 0;
     for (;;) {
         const int32_t rows = a.rows < b.rows ? a.rows : b.rows;
+        // The edges' lanes stay in registers down the segment.
+        EdgeLanes atA = a.at, atB = b.at;
+        const EdgeLanes stepA = a.step, stepB = b.step;
         for (int32_t k = rows; k > 0; --k) {
-            const int32_t width = static_cast<int32_t>(b.at[0] - a.at[0]) >> 16;
+            const int32_t width = static_cast<int32_t>(atB[0] - atA[0]) >> 16;
             if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) {
                 filledPixelCount += static_cast<uint32_t>(pixels);
                 return pixels;
             }
             if (width < 0) {
-                span(colourRow, depthRow, lane(b.at, 0), -width, b.at, a.at);
+                span(colourRow, depthRow, lane(atB, 0), -width, atB, atA);
                 pixels -= width;
             } else if (width > 0) {
-                span(colourRow, depthRow, lane(a.at, 0), width + 1, a.at, b.at);
+                span(colourRow, depthRow, lane(atA, 0), width + 1, atA, atB);
                 pixels += width + 1;
             }
-            a.at += a.step;
-            b.at += b.step;
+            atA += stepA;
+            atB += stepB;
             colourRow += pitch;
             depthRow += pitch;
             if (Dither) ditherRowParity ^= 1;
         }
+        a.at = atA;
+        b.at = atB;
         row += rows;
         a.rows -= rows;
         b.rows -= rows;
@@ -186,30 +191,30 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
         values[i][2] = pv.vw;
     }
     const Texture* texture = p->texture;
+    // A texture of no span size walks the rows and draws none.
+    if (!spans) spans = [](const Texture*, const SpanRow*, int32_t) {};
     SpanRow rows[PERSP_ROW_BATCH];
-    int32_t count = 0;
+    SpanRow* next = rows;
     // The span routine sets the dither parity of each row it draws; the walk
     // goes on from its own.
     auto flush = [&] {
         const uint32_t parity = ditherRowParity;
-        spans(texture, rows, count);
+        spans(texture, rows, static_cast<int32_t>(next - rows));
         if (Dither) ditherRowParity = parity;
-        count = 0;
+        next = rows;
     };
     const int32_t pixels = walkPolygon<3, Dither>(
         p, t, values,
         [&](uint16_t* col, uint16_t* dep, int32_t, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
-            if (!spans) return;
-            SpanRow& row = rows[count];
-            std::memcpy(&row.from, &from, sizeof row.from);
-            std::memcpy(&row.to, &to, sizeof row.to);
-            row.colourRow = col;
-            row.depthRow = dep;
-            row.width = width;
-            if (Dither) row.parity = ditherRowParity;
-            if (++count == PERSP_ROW_BATCH) flush();
+            std::memcpy(&next->from, &from, sizeof next->from);
+            std::memcpy(&next->to, &to, sizeof next->to);
+            next->colourRow = col;
+            next->depthRow = dep;
+            next->width = width;
+            if (Dither) next->parity = ditherRowParity;
+            if (++next == rows + PERSP_ROW_BATCH) flush();
         });
-    if (count > 0) flush();
+    if (next > rows) flush();
     return pixels;
 }
 
