@@ -1146,6 +1146,40 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
         z += static_cast<uint32_t>(i) * dz;
     }
 #endif
+    // Four pixels to a 64-bit word where every z of the span stays below
+    // 2^25 (depth below 0x10000, so no cell can be beaten by a wrapped z).
+    // z << 6 and cell << 15 share a 32-bit lane with a free top bit: lanes
+    // hold pixels 0 and 2, or 1 and 3, and the top bit after
+    // cell << 15 + 0x7FFFFFFF - z << 6 says z >> 9 < cell, with no borrow
+    // reaching the next lane.
+    constexpr int64_t zLimit = int64_t{1} << 25;
+    const int64_t zLast = static_cast<int64_t>(z) + static_cast<int64_t>(width - 1 - i) * static_cast<int32_t>(dz);
+    if (i + 4 <= width && z < zLimit && zLast >= 0 && zLast < zLimit) {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel i is bits 16 i of a word");
+        const auto pair = [](uint64_t a, uint64_t b) { return a | b << 32; };
+        const uint64_t step = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(dz)) * 256);
+        const uint64_t zStep = step + (step << 32);
+        uint64_t zEven = pair(uint64_t{z} << 6, uint64_t{z + 2 * dz} << 6);
+        uint64_t zOdd = pair(uint64_t{z + dz} << 6, uint64_t{z + 3 * dz} << 6);
+        constexpr uint64_t evenCells = 0x0000FFFF0000FFFFull, oddCells = 0x7FFF80007FFF8000ull;
+        constexpr uint64_t bias = 0x7FFFFFFF7FFFFFFFull, top = 0x8000000080000000ull;
+        const uint64_t mask = 0x0001000100010001ull * tintMask, colour = 0x0001000100010001ull * tintColour;
+        for (; i + 4 <= width; i += 4) {
+            uint64_t cells, old;
+            std::memcpy(&cells, dep + i, sizeof cells);
+            std::memcpy(&old, col + i, sizeof old);
+            const uint64_t even = (((cells & evenCells) << 15) + bias - zEven) & top;
+            const uint64_t odd = (((cells >> 1) & oddCells) + bias - zOdd) & top;
+            const uint64_t ones = (even >> 31) | (odd >> 15);  // bit 0 of each passing pixel
+            const uint64_t pass = (ones << 16) - ones;
+            const uint64_t tinted = colour | (old & mask);
+            const uint64_t result = old ^ ((old ^ tinted) & pass);
+            std::memcpy(col + i, &result, sizeof result);
+            zEven += zStep;
+            zOdd += zStep;
+        }
+        z = static_cast<uint32_t>(z0) + static_cast<uint32_t>(i) * dz;
+    }
     for (; i < width; ++i) {
         if ((z >> 9) < dep[i]) col[i] = static_cast<uint16_t>(tintColour | (col[i] & tintMask));
         z += dz;

@@ -530,6 +530,56 @@ TEST_F(SpanTest, TintKeepsMaskedBitsAndNeverWritesDepth) {
     for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(depth[x], x == 3 ? 0x10 : DEPTH_EMPTY) << x;
 }
 
+// The depth test at its edges, where the random rows rarely land: cells
+// one below, equal to and one above the pixel's own z >> 9, depths at and
+// past 0x10000 (which no cell can beat, not even a cell holding their low bits), z wrapping below zero, and masks
+// that keep nothing or everything, at every level, width and start column.
+TEST_F(SpanTest, TintDepthEdgesMatchThePixelRule) {
+    TestTexture texture(6);
+    const int32_t ends[][2] = {{0x2000, 0x1FFFFFF}, {0x1FFFFFF, 0x2000},      {0x1FF0000, 0x2010000},
+                               {0x2000000, 0x7FFFFFFF}, {0x100, -0x100000}, {0, 0}, {-1, -1}};
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {200, 255});
+    for (int l = SPAN_VECTOR_PLAIN; l <= bestSpanVectorLevel(); ++l) {
+        ASSERT_EQ(setSpanVectorLevel(static_cast<SpanVectorLevel>(l)), l);
+        for (const auto& e : ends) {
+            for (int32_t width : widths) {
+                const int32_t r = reciprocalTable[width];
+                const uint32_t dz = static_cast<uint32_t>(step(e[0], e[1], r));
+                for (int32_t column = 0; column < 4; ++column) {
+                    for (int32_t pattern = 0; pattern < 7; ++pattern) {
+                        for (uint16_t mask : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x07E0}}) {
+                            std::vector<uint16_t> colour(300), depth(300, 0x5A5A);
+                            for (size_t x = 0; x < colour.size(); ++x) colour[x] = static_cast<uint16_t>(x * 40503u);
+                            std::vector<uint16_t> want = colour;
+                            uint32_t z = static_cast<uint32_t>(e[0]);
+                            for (int32_t i = 0; i < width; ++i, z += dz) {
+                                const uint32_t d = z >> 9;
+                                // Pattern 6 puts d's low bits in the cell, which a
+                                // depth of 0x10000 or more must still not beat.
+                                const int32_t offset = pattern < 3 ? (i + pattern) % 3 - 1 : pattern - 4;
+                                const int64_t cell = pattern == 6 ? d & 0xFFFF
+                                                                  : std::clamp<int64_t>(int64_t{d} + offset, 0, 0xFFFF);
+                                uint16_t& c = want[column + i];
+                                depth[column + i] = static_cast<uint16_t>(cell);
+                                if (d < cell) c = static_cast<uint16_t>(0xA5C3 | (c & mask));
+                            }
+                            const std::vector<uint16_t> wantDepth = depth;
+                            spanTint64(colour.data(), depth.data(), texture.get(), (column << 16) | 0x1234, width, e[0],
+                                       e[1], mask, 0xA5C3);
+                            ASSERT_EQ(colour, want) << "level " << l << " ends " << e[0] << " " << e[1] << " width "
+                                                    << width << " column " << column << " pattern " << pattern
+                                                    << " mask " << mask;
+                            ASSERT_EQ(depth, wantDepth);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SpanTest, ReciprocalAndLeadingZeros) {
     EXPECT_EQ(fixedReciprocal(0x200000), 0xFFFF);
     EXPECT_EQ(fixedReciprocal(0x100000), 0x1FFFF);
