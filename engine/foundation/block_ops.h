@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// A build without the vector code (QUILLON_NO_SIMD) takes the 64-bit
+// loops only, as the span routines and the fade do there.
+#if defined(__SSE2__) && !defined(QUILLON_NO_SIMD)
+#define QUILLON_BLOCK_SSE2 1
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && !defined(QUILLON_NO_SIMD) && (defined(__GNUC__) || defined(__clang__))
@@ -88,7 +91,7 @@ inline void fillCells(uint16_t* cell, size_t count, uint16_t value) {
         count -= wide;
     }
 #endif
-#if defined(__SSE2__)
+#if defined(QUILLON_BLOCK_SSE2)
     const __m128i eight = _mm_set1_epi16(static_cast<short>(value));
     for (; count >= 32; count -= 32, cell += 32) {
         _mm_store_si128(reinterpret_cast<__m128i*>(cell), eight);
@@ -137,7 +140,7 @@ inline void copyBlock(void* to, const void* from, size_t bytes) {
         copyBlockWide(d, s, i);
     }
 #endif
-#if defined(__SSE2__)
+#if defined(QUILLON_BLOCK_SSE2)
     for (; i + 64 <= bytes; i += 64) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
