@@ -344,6 +344,21 @@ TEST_F(SpanTest, PlainPerspectiveSpansMatchAtEveryWidthAndColumn) {
 // per vector level, so that they run side by side.
 class EveryWidthAndColumn : public SpanTest, public ::testing::WithParamInterface<int> {};
 
+// Random ends for each width, drawn at every start column the row holds.
+::testing::AssertionResult matchesAtEveryWidthAndColumn(const SpanEntry& entry, const TestTexture& texture, Kind kind,
+                                                         Rng& rng) {
+    for (int32_t width = 1; width <= 240; ++width) {
+        int32_t a[6];
+        randomEnds(kind, rng, a);
+        for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
+            const ::testing::AssertionResult r =
+                matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1, a, rng);
+            if (!r) return r;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_P(EveryWidthAndColumn, AffineAndTintSpansMatch) {
     const auto level = static_cast<SpanVectorLevel>(GetParam());
     if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
@@ -353,14 +368,7 @@ TEST_P(EveryWidthAndColumn, AffineAndTintSpansMatch) {
         if (entry.kind == SPAN_PERSP) continue;
         const Kind kind = kindOf(entry.name);
         TestTexture texture(sideLog2(entry.name));
-        for (int32_t width = 1; width <= 240; ++width) {
-            int32_t a[6];
-            randomEnds(kind, rng, a);
-            for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
-                ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1,
-                                         a, rng));
-            }
-        }
+        ASSERT_TRUE(matchesAtEveryWidthAndColumn(entry, texture, kind, rng));
     }
 }
 
@@ -379,14 +387,7 @@ TEST_P(EveryWidthAndColumn, PerspectiveSpansMatch) {
         if (entry.kind != SPAN_PERSP || sideLog2(entry.name) != 6) continue;
         const Kind kind = kindOf(entry.name);
         TestTexture texture(6);
-        for (int32_t width = 1; width <= 240; ++width) {
-            int32_t a[6];
-            randomEnds(kind, rng, a);
-            for (int32_t startColumn = 0; startColumn + width <= 240; ++startColumn) {
-                ASSERT_TRUE(matchesModel(entry, texture, width, startColumn, static_cast<uint32_t>(startColumn >> 1) & 1,
-                                         a, rng));
-            }
-        }
+        ASSERT_TRUE(matchesAtEveryWidthAndColumn(entry, texture, kind, rng));
     }
 }
 
