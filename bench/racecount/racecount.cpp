@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     bool smallView = true, each = false;
     racerun::Pilot pilot = racerun::Pilot::Keys;
     long ticks = -1;
-    SpanVectorLevel level = bestSpanVectorLevel();
+    VectorLevel level = bestVectorLevel();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--race" && i + 1 < argc) number = std::atoi(argv[++i]);
@@ -60,15 +60,15 @@ int main(int argc, char** argv) {
         else if (a == "--each") each = true;
         else if (a == "--level" && i + 1 < argc) {
             const std::string l = argv[++i];
-            if (l == "plain") level = SPAN_VECTOR_PLAIN;
-            else if (l == "sse2") level = SPAN_VECTOR_SSE2;
-            else if (l == "avx2") level = SPAN_VECTOR_AVX2;
+            if (l == "plain") level = VECTOR_PLAIN;
+            else if (l == "sse2") level = VECTOR_SSE2;
+            else if (l == "avx2") level = VECTOR_AVX2;
             else return usage();
         } else if (!a.empty() && a[0] != '-' && ticks < 0) ticks = std::atol(a.c_str());
         else return usage();
     }
     if (ticks < 0 || number < 1 || number > 3) return usage();
-    if (setSpanVectorLevel(level) != level) {
+    if (setVectorLevel(level) != level) {
         std::fprintf(stderr, "this processor has no such vector level\n");
         return 2;
     }
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const HeapUsage heap = heapUsage();
     std::printf("race %d, %s view, vector level %d: %ld ticks and frames, %llu pixels filled a frame; heap peak %lld "
                 "bytes (%lld in use before)\n",
-                number, smallView ? "small" : "large", static_cast<int>(spanVectorLevel()), counted,
+                number, smallView ? "small" : "large", static_cast<int>(vectorLevel()), counted,
                 static_cast<unsigned long long>(counted ? (filledPixelCount - pixelsBefore) / counted : 0),
                 static_cast<long long>(heap.peakBytes), static_cast<long long>(before.bytes));
     return 0;

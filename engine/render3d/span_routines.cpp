@@ -925,13 +925,13 @@ template <int K, bool Z, bool Dither>
 inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du,
                       uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
 #if defined(QUILLON_SPAN_AVX2)
-    if (vectorLevel() == SPAN_VECTOR_AVX2) {
+    if (vectorLevel() == VECTOR_AVX2) {
         linearRunAvx2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
         return;
     }
 #endif
 #if defined(QUILLON_SPAN_SSE2)
-    if (vectorLevel() == SPAN_VECTOR_SSE2) {
+    if (vectorLevel() == VECTOR_SSE2) {
         linearRunSse2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
         return;
     }
@@ -1122,7 +1122,7 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
     uint32_t z = static_cast<uint32_t>(z0);
     int32_t i = 0;
 #if defined(QUILLON_SPAN_SSE2)
-    if (width >= 8 && vectorLevel() != SPAN_VECTOR_PLAIN) {
+    if (width >= 8 && vectorLevel() != VECTOR_PLAIN) {
         __m128i za = spread(z, dz, 0, 0);
         __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(static_cast<int>(4 * dz)));
         const __m128i dz8 = _mm_set1_epi32(static_cast<int>(8 * dz));

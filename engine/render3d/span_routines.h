@@ -25,18 +25,6 @@ using PerspSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Textur
 using TintSpan = void (*)(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                           int32_t width, int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour);
 
-// The vector instructions the span routines draw with: the engine's
-// vector level (engine/foundation/vector_level.h) under the span routines'
-// own names.
-using SpanVectorLevel = VectorLevel;
-constexpr SpanVectorLevel SPAN_VECTOR_PLAIN = VECTOR_PLAIN;
-constexpr SpanVectorLevel SPAN_VECTOR_SSE2 = VECTOR_SSE2;
-constexpr SpanVectorLevel SPAN_VECTOR_AVX2 = VECTOR_AVX2;
-inline SpanVectorLevel bestSpanVectorLevel() { return bestVectorLevel(); }
-inline SpanVectorLevel spanVectorLevel() { return vectorLevel(); }
-// Capped at the best level; returns the level now in use.
-inline SpanVectorLevel setSpanVectorLevel(SpanVectorLevel level) { return setVectorLevel(level); }
-
 // The left shift that brings a's highest set bit to bit 30: 0 for
 // 0x40000000, 30 for 1, 1 when bit 31 is set, 31 for 0.
 int32_t countLeadingZeros(uint32_t a);

@@ -211,9 +211,9 @@ TEST_F(FillTest, TallPerspectivePolygonRowsAreTheNamedSpans) {
                           {fillPerspZ, spanPerspZ64, 0x2300, false},
                           {fillPerspDitherZ, spanPerspDitherZ64, 0x2300, true}};
     TestTexture texture(6);
-    const SpanVectorLevel before = spanVectorLevel();
-    for (int l = SPAN_VECTOR_PLAIN; l <= bestSpanVectorLevel(); ++l) {
-        setSpanVectorLevel(static_cast<SpanVectorLevel>(l));
+    const VectorLevel before = vectorLevel();
+    for (int l = VECTOR_PLAIN; l <= bestVectorLevel(); ++l) {
+        setVectorLevel(static_cast<VectorLevel>(l));
         for (const Case& c : cases) {
             // Rows 1 to 150, 31 pixels from column 9; z from 1.0 to 5.0
             // across, so the depth test passes on part of each row.
@@ -241,5 +241,5 @@ TEST_F(FillTest, TallPerspectivePolygonRowsAreTheNamedSpans) {
             }
         }
     }
-    setSpanVectorLevel(before);
+    setVectorLevel(before);
 }

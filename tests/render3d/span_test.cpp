@@ -150,7 +150,7 @@ protected:
         ensureTables();
         ditherRowParity = 0;
     }
-    void TearDown() override { setSpanVectorLevel(bestSpanVectorLevel()); }
+    void TearDown() override { setVectorLevel(bestVectorLevel()); }
 };
 
 using Rng = std::mt19937;
@@ -206,7 +206,7 @@ void randomEnds(const Kind& kind, Rng& rng, int32_t* a) {
     for (size_t x = 0; x < colour.size(); ++x) {
         if (colour[x] != wantColour[x] || depth[x] != wantDepth[x]) {
             return ::testing::AssertionFailure()
-                   << name << " level " << spanVectorLevel() << " width " << width << " column " << startColumn
+                   << name << " level " << vectorLevel() << " width " << width << " column " << startColumn
                    << " parity " << parity << ": at x " << x << " colour " << colour[x] << " want " << wantColour[x]
                    << ", depth " << depth[x] << " want " << wantDepth[x];
         }
@@ -215,9 +215,9 @@ void randomEnds(const Kind& kind, Rng& rng, int32_t* a) {
 }
 
 // The vector levels this processor can run, plain first.
-std::vector<SpanVectorLevel> vectorLevels() {
-    std::vector<SpanVectorLevel> levels;
-    for (int l = SPAN_VECTOR_PLAIN; l <= bestSpanVectorLevel(); ++l) levels.push_back(static_cast<SpanVectorLevel>(l));
+std::vector<VectorLevel> vectorLevels() {
+    std::vector<VectorLevel> levels;
+    for (int l = VECTOR_PLAIN; l <= bestVectorLevel(); ++l) levels.push_back(static_cast<VectorLevel>(l));
     return levels;
 }
 
@@ -225,8 +225,8 @@ std::vector<SpanVectorLevel> vectorLevels() {
 
 TEST_F(SpanTest, EveryRoutineMatchesThePixelRules) {
     const int32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 100, 239, 240};
-    for (SpanVectorLevel level : vectorLevels()) {
-        ASSERT_EQ(setSpanVectorLevel(level), level);
+    for (VectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setVectorLevel(level), level);
         Rng rng(1234);
         for (const SpanEntry& entry : spanRoutineTable) {
             const Kind kind = kindOf(entry.name);
@@ -250,8 +250,8 @@ namespace {
 // vector level, each level from the same seed.
 template <typename Check>
 void eachPerspectiveRoutine(uint32_t seed, Check check) {
-    for (SpanVectorLevel level : vectorLevels()) {
-        ASSERT_EQ(setSpanVectorLevel(level), level);
+    for (VectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setVectorLevel(level), level);
         Rng rng(seed);
         for (const SpanEntry& entry : spanRoutineTable) {
             if (entry.kind != SPAN_PERSP) continue;
@@ -310,7 +310,7 @@ TEST_F(SpanTest, PerspectiveSpansMatchAtExtremeW) {
 // the depths a view meets, from anywhere in the 32-bit range and at the
 // reciprocal's edges.
 TEST_F(SpanTest, PlainPerspectiveSpansMatchAtEveryWidthAndColumn) {
-    ASSERT_EQ(setSpanVectorLevel(SPAN_VECTOR_PLAIN), SPAN_VECTOR_PLAIN);
+    ASSERT_EQ(setVectorLevel(VECTOR_PLAIN), VECTOR_PLAIN);
     static const int32_t edgeW[] = {1, 127, 128, 129, 0x7FFFFF00, 0x7FFFFFFF, 0x40000000, 0x3FFFFFFF, 0x200000};
     Rng rng(2718);
     for (const SpanEntry& entry : spanRoutineTable) {
@@ -360,9 +360,9 @@ class EveryWidthAndColumn : public SpanTest, public ::testing::WithParamInterfac
 }
 
 TEST_P(EveryWidthAndColumn, AffineAndTintSpansMatch) {
-    const auto level = static_cast<SpanVectorLevel>(GetParam());
-    if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
-    ASSERT_EQ(setSpanVectorLevel(level), level);
+    const auto level = static_cast<VectorLevel>(GetParam());
+    if (level > bestVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
+    ASSERT_EQ(setVectorLevel(level), level);
     Rng rng(31);
     for (const SpanEntry& entry : spanRoutineTable) {
         if (entry.kind == SPAN_PERSP) continue;
@@ -379,9 +379,9 @@ TEST_P(EveryWidthAndColumn, AffineAndTintSpansMatch) {
 // every width at every start column, for the four kinds of one texture
 // side (the side only changes the texel mask).
 TEST_P(EveryWidthAndColumn, PerspectiveSpansMatch) {
-    const auto level = static_cast<SpanVectorLevel>(GetParam());
-    if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
-    ASSERT_EQ(setSpanVectorLevel(level), level);
+    const auto level = static_cast<VectorLevel>(GetParam());
+    if (level > bestVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
+    ASSERT_EQ(setVectorLevel(level), level);
     Rng rng(41);
     for (const SpanEntry& entry : spanRoutineTable) {
         if (entry.kind != SPAN_PERSP || sideLog2(entry.name) != 6) continue;
@@ -395,9 +395,9 @@ TEST_P(EveryWidthAndColumn, PerspectiveSpansMatch) {
 // wrapping past 2^31) at every width, so that the lanes to redo fall in
 // every place of the four and eight exact values computed at once.
 TEST_P(EveryWidthAndColumn, PerspectiveSpansMatchAtExtremeWAtEveryWidth) {
-    const auto level = static_cast<SpanVectorLevel>(GetParam());
-    if (level > bestSpanVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
-    ASSERT_EQ(setSpanVectorLevel(level), level);
+    const auto level = static_cast<VectorLevel>(GetParam());
+    if (level > bestVectorLevel()) GTEST_SKIP() << "this processor lacks the level";
+    ASSERT_EQ(setVectorLevel(level), level);
     static const int32_t ends[][2] = {
         {100, 300}, {127, 129}, {300, 1}, {0, 5000}, {-5, 400}, {400, -400}, {0x7FFFFF00, 0x7FFFFFFF},
         {0x7FFFFFF0, -0x7FFFFFF0}, {2147244147, static_cast<int32_t>(2147244147u + 240100u)},
@@ -419,14 +419,14 @@ TEST_P(EveryWidthAndColumn, PerspectiveSpansMatchAtExtremeWAtEveryWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VectorLevels, EveryWidthAndColumn,
-                         ::testing::Values(SPAN_VECTOR_PLAIN, SPAN_VECTOR_SSE2, SPAN_VECTOR_AVX2));
+                         ::testing::Values(VECTOR_PLAIN, VECTOR_SSE2, VECTOR_AVX2));
 
 TEST_F(SpanTest, VectorLevelIsCappedAtTheBest) {
-    EXPECT_EQ(spanVectorLevel(), bestSpanVectorLevel());
-    EXPECT_EQ(setSpanVectorLevel(SPAN_VECTOR_PLAIN), SPAN_VECTOR_PLAIN);
-    EXPECT_EQ(spanVectorLevel(), SPAN_VECTOR_PLAIN);
-    EXPECT_EQ(setSpanVectorLevel(SPAN_VECTOR_AVX2), bestSpanVectorLevel());
-    EXPECT_EQ(spanVectorLevel(), bestSpanVectorLevel());
+    EXPECT_EQ(vectorLevel(), bestVectorLevel());
+    EXPECT_EQ(setVectorLevel(VECTOR_PLAIN), VECTOR_PLAIN);
+    EXPECT_EQ(vectorLevel(), VECTOR_PLAIN);
+    EXPECT_EQ(setVectorLevel(VECTOR_AVX2), bestVectorLevel());
+    EXPECT_EQ(vectorLevel(), bestVectorLevel());
 }
 
 TEST_F(SpanTest, WidthOneDrawsOnlyItsStartPixelWithTheStartValues) {
@@ -542,8 +542,8 @@ TEST_F(SpanTest, TintDepthEdgesMatchThePixelRule) {
     std::vector<int32_t> widths;
     for (int32_t w = 1; w <= 64; ++w) widths.push_back(w);
     widths.insert(widths.end(), {200, 255});
-    for (int l = SPAN_VECTOR_PLAIN; l <= bestSpanVectorLevel(); ++l) {
-        ASSERT_EQ(setSpanVectorLevel(static_cast<SpanVectorLevel>(l)), l);
+    for (int l = VECTOR_PLAIN; l <= bestVectorLevel(); ++l) {
+        ASSERT_EQ(setVectorLevel(static_cast<VectorLevel>(l)), l);
         for (const auto& e : ends) {
             for (int32_t width : widths) {
                 const int32_t r = reciprocalTable[width];
@@ -666,8 +666,8 @@ TEST_F(SpanTest, ReciprocalMatchesItsStepsForEveryInputFrom128) {
 // What the fills call straight draws what the named routine draws, at
 // every level; an unknown side has none.
 TEST_F(SpanTest, LevelRoutineDrawsAsTheNamedOne) {
-    for (SpanVectorLevel level : vectorLevels()) {
-        ASSERT_EQ(setSpanVectorLevel(level), level);
+    for (VectorLevel level : vectorLevels()) {
+        ASSERT_EQ(setVectorLevel(level), level);
         Rng rng(77);
         for (const SpanEntry& entry : spanRoutineTable) {
             if (entry.kind != SPAN_PERSP) continue;
