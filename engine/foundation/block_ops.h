@@ -102,12 +102,14 @@ inline void fillCells(uint16_t* cell, size_t count, uint16_t value) {
     }
 #else
     const uint64_t four = value * 0x0001000100010001ull;
-    for (; count >= 16; count -= 16, cell += 16) {
-        std::memcpy(cell, &four, 8);
-        std::memcpy(cell + 4, &four, 8);
-        std::memcpy(cell + 8, &four, 8);
-        std::memcpy(cell + 12, &four, 8);
+    for (; count >= 32; count -= 32, cell += 32) {
+        for (int i = 0; i < 32; i += 4) std::memcpy(cell + i, &four, 8);
         asm volatile("" ::: "memory");
+    }
+    if (count >= 16) {
+        for (int i = 0; i < 16; i += 4) std::memcpy(cell + i, &four, 8);
+        cell += 16;
+        count -= 16;
     }
 #endif
     for (; count > 0; --count) *cell++ = value;
@@ -123,6 +125,22 @@ inline void fillTwoRuns(uint16_t* a, uint16_t va, uint16_t* b, uint16_t vb, size
         a += wide;
         b += wide;
         count -= wide;
+    }
+#elif !defined(QUILLON_BLOCK_SSE2)
+    // Both runs in one loop: one count and one step for 64 cells.
+    if (count >= 64) {
+        const uint64_t x = va * 0x0001000100010001ull;
+        const uint64_t y = vb * 0x0001000100010001ull;
+        const size_t blocks = count & ~size_t{31};
+        // b's cells are found from a's, so the loop steps one pointer.
+        const ptrdiff_t toB = b - a;
+        for (uint16_t* end = a + blocks; a != end; a += 32) {
+            for (int k = 0; k < 32; k += 4) std::memcpy(a + k, &x, 8);
+            for (int k = 0; k < 32; k += 4) std::memcpy(a + toB + k, &y, 8);
+            asm volatile("" ::: "memory");
+        }
+        b = a + toB;
+        count -= blocks;
     }
 #endif
     fillCells(a, count, va);
@@ -153,10 +171,26 @@ inline void copyBlock(void* to, const void* from, size_t bytes) {
         asm volatile("" ::: "memory");
     }
 #endif
-    for (; i + 32 <= bytes; i += 32) {
-        uint64_t q[4];
-        std::memcpy(q, s + i, sizeof q);
-        std::memcpy(d + i, q, sizeof q);
+    // Eight words a step, each in a register of its own (an array here
+    // would go through the stack on its way).
+    for (; i + 64 <= bytes; i += 64) {
+        uint64_t q0, q1, q2, q3, q4, q5, q6, q7;
+        std::memcpy(&q0, s + i, 8);
+        std::memcpy(&q1, s + i + 8, 8);
+        std::memcpy(&q2, s + i + 16, 8);
+        std::memcpy(&q3, s + i + 24, 8);
+        std::memcpy(&q4, s + i + 32, 8);
+        std::memcpy(&q5, s + i + 40, 8);
+        std::memcpy(&q6, s + i + 48, 8);
+        std::memcpy(&q7, s + i + 56, 8);
+        std::memcpy(d + i, &q0, 8);
+        std::memcpy(d + i + 8, &q1, 8);
+        std::memcpy(d + i + 16, &q2, 8);
+        std::memcpy(d + i + 24, &q3, 8);
+        std::memcpy(d + i + 32, &q4, 8);
+        std::memcpy(d + i + 40, &q5, 8);
+        std::memcpy(d + i + 48, &q6, 8);
+        std::memcpy(d + i + 56, &q7, 8);
         asm volatile("" ::: "memory");
     }
     if (i < bytes) std::memcpy(d + i, s + i, bytes - i);
