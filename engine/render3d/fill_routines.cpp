@@ -1,5 +1,6 @@
 #include "engine/render3d/fill_routines.h"
 
+#include <climits>
 #include <cstring>
 
 #include "engine/render3d/fixed_math.h"
@@ -10,9 +11,6 @@
 uint64_t filledPixelCount = 0;
 
 namespace {
-
-// Up to three values interpolated along the edges.
-using EdgeValues = int32_t[3];
 
 // 65536 / h from the table; a segment taller than the table (only in a
 // viewport of more than 255 rows) divides instead of reading past it.
@@ -27,6 +25,40 @@ inline int32_t stepOf(int32_t from, int32_t to, int32_t r) {
 // row; the lanes wrap as the 32-bit values do.
 typedef uint32_t EdgeLanes __attribute__((vector_size(16)));
 
+inline int32_t lane(const EdgeLanes& l, int i) { return static_cast<int32_t>(l[i]); }
+
+// A vertex as the walk reads it: its screen row and its lanes (x and up
+// to three values), gathered once so that the edges need not go through
+// the screen vertices.
+struct WalkVertex {
+    EdgeLanes at;
+    int32_t y;
+};
+
+// The polygon's vertices, its top vertex (the leftmost of the highest)
+// and its lowest row.
+struct WalkPolygon {
+    WalkVertex v[MAX_POLYGON_VERTICES];
+    int32_t count;
+    int32_t top;
+    int32_t bottomY;
+};
+
+// Fills in vertex i; called for i = 0, 1, ... in order.
+inline void addVertex(WalkPolygon& w, int32_t i, const ScreenVertex* s, EdgeLanes at) {
+    at[0] = static_cast<uint32_t>(s->screenX) << 16;
+    w.v[i].at = at;
+    w.v[i].y = s->screenY;
+    if (i == 0) {
+        w.top = 0;
+        w.bottomY = s->screenY;
+        return;
+    }
+    const WalkVertex& best = w.v[w.top];
+    if (s->screenY < best.y || (s->screenY == best.y && lane(w.v[i].at, 0) < lane(best.at, 0))) w.top = i;
+    if (s->screenY > w.bottomY) w.bottomY = s->screenY;
+}
+
 struct Edge {
     int32_t index;  // the vertex the current segment ends at
     int32_t rows;   // rows left in the segment
@@ -35,90 +67,144 @@ struct Edge {
 
 // Sets up the edge's next segment from the current row: past every vertex
 // that is not below the row, to the first one below it. False when the
-// edge has no vertex below the row.
-template <int NV>
-bool startSegment(Edge& e, int32_t dir, int32_t row, const ScreenPolygon* p, const EdgeValues* values) {
-    const int32_t n = p->count;
+// edge has no vertex below the row. Dir is the way round the polygon the
+// edge goes.
+template <int NV, int Dir>
+bool startSegment(Edge& e, int32_t row, const WalkPolygon& w) {
+    const int32_t n = w.count;
+    auto after = [n](int32_t i) {
+        if constexpr (Dir > 0) return i + 1 == n ? 0 : i + 1;
+        else return i == 0 ? n - 1 : i - 1;
+    };
     int32_t cur = e.index;
-    int32_t nxt = (cur + dir + n) % n;
-    for (int32_t guard = 0; p->vertices[nxt].vertex->screenY <= row; ++guard) {
+    int32_t nxt = after(cur);
+    for (int32_t guard = 0; w.v[nxt].y <= row; ++guard) {
         if (guard >= n) return false;
         cur = nxt;
-        nxt = (nxt + dir + n) % n;
+        nxt = after(nxt);
     }
-    const ScreenVertex* a = p->vertices[cur].vertex;
-    const ScreenVertex* b = p->vertices[nxt].vertex;
-    const int32_t h = b->screenY - row;
+    const EdgeLanes from = w.v[cur].at;
+    const EdgeLanes to = w.v[nxt].at;
+    const int32_t h = w.v[nxt].y - row;
     const int32_t r = edgeReciprocal(h);
-    const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(a->screenX) << 16);
-    const uint32_t dx = static_cast<uint32_t>(stepOf(x, static_cast<int32_t>(static_cast<uint32_t>(b->screenX) << 16), r));
-    const int32_t* from = values[cur];
-    const int32_t* to = values[nxt];
-    auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    auto step = [&](int i) { return static_cast<uint32_t>(stepOf(lane(from, i), lane(to, i), r)); };
+    e.at = from;
     if constexpr (NV == 3) {
-        e.at = EdgeLanes{u(x), u(from[0]), u(from[1]), u(from[2])};
-        e.step = EdgeLanes{dx, u(stepOf(from[0], to[0], r)), u(stepOf(from[1], to[1], r)), u(stepOf(from[2], to[2], r))};
+        e.step = EdgeLanes{step(0), step(1), step(2), step(3)};
     } else {
         static_assert(NV == 1);
-        e.at = EdgeLanes{u(x), u(from[0]), 0, 0};
-        e.step = EdgeLanes{dx, u(stepOf(from[0], to[0], r)), 0, 0};
+        e.step = EdgeLanes{step(0), step(1), 0, 0};
     }
     e.index = nxt;
     e.rows = h;
     return true;
 }
 
-inline int32_t lane(const EdgeLanes& l, int i) { return static_cast<int32_t>(l[i]); }
+// A row's difference of the two edges' x, as 16.16: rows of at most this
+// many whole pixels either way are drawn.
+constexpr int64_t WIDEST_BACKWARD = -int64_t{MAX_SPAN_WIDTH - 1} << 16;
+constexpr int64_t WIDEST_FORWARD = (int64_t{MAX_SPAN_WIDTH} << 16) - 1;
 
-// The shared walk. span(colourRow, depthRow, x, width, fromValues,
-// toValues) draws one row.
-template <int NV, bool Dither, class Span>
-int32_t walkPolygon(const ScreenPolygon* p, const RenderTarget* t, const EdgeValues* values, Span&& span) {
-    const int32_t n = p->count;
-    if (n < 3 || n > MAX_POLYGON_VERTICES || !t->colourBuffer || !t->depthBuffer) return 0;
-    int32_t top = 0;
-    int32_t bottomY = p->vertices[0].vertex->screenY;
-    for (int32_t i = 1; i < n; ++i) {
-        const ScreenVertex* v = p->vertices[i].vertex;
-        const ScreenVertex* best = p->vertices[top].vertex;
-        if (v->screenY < best->screenY || (v->screenY == best->screenY && v->screenX < best->screenX)) top = i;
-        if (v->screenY > bottomY) bottomY = v->screenY;
-    }
-    int32_t row = p->vertices[top].vertex->screenY;
+// The shared walk. The sink takes the rows through a cursor: begin()
+// gives one, whose row(colourRow, depthRow, width, from, to) draws or
+// keeps a row (its x is from's first lane), end(cursor) takes it back;
+// room() is how many rows it can take before flush() must hand them on.
+// The cursor is a local of the walk, so that it stays in a register
+// while the rows are written.
+template <int NV, bool Dither, class Sink>
+int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
+    if (!t->colourBuffer || !t->depthBuffer) return 0;
+    int32_t row = w.v[w.top].y;
+    const int32_t bottomY = w.bottomY;
     if (row == bottomY) return 0;
 
     const intptr_t pitch = t->pitch;
     uint16_t* colourRow = t->colourBuffer + row * pitch;
     uint16_t* depthRow = t->depthBuffer + row * pitch;
-    Edge a{top, 0, {}, {}};
-    Edge b{top, 0, {}, {}};
-    if (!startSegment<NV>(a, -1, row, p, values) || !startSegment<NV>(b, 1, row, p, values)) return 0;
+    Edge a{w.top, 0, {}, {}};
+    Edge b{w.top, 0, {}, {}};
+    if (!startSegment<NV, -1>(a, row, w) || !startSegment<NV, 1>(b, row, w)) return 0;
     if (Dither) ditherRowParity = static_cast<uint32_t>(row) & 1;
 
     int32_t pixels = 0;
     for (;;) {
         const int32_t rows = a.rows < b.rows ? a.rows : b.rows;
-        // The edges' lanes stay in registers down the segment.
+        // The edges' lanes stay in registers down the segment, and so does
+        // the difference of their x, stepped on its own.
         EdgeLanes atA = a.at, atB = b.at;
         const EdgeLanes stepA = a.step, stepB = b.step;
-        for (int32_t k = rows; k > 0; --k) {
-            const int32_t width = static_cast<int32_t>(atB[0] - atA[0]) >> 16;
-            if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) {
-                filledPixelCount += static_cast<uint32_t>(pixels);
-                return pixels;
-            }
-            if (width < 0) {
-                span(colourRow, depthRow, lane(atB, 0), -width, atB, atA);
-                pixels -= width;
-            } else if (width > 0) {
-                span(colourRow, depthRow, lane(atA, 0), width + 1, atA, atB);
-                pixels += width + 1;
-            }
+        int32_t d = static_cast<int32_t>(atB[0] - atA[0]);
+        const int32_t dStep = static_cast<int32_t>(stepB[0] - stepA[0]);
+        auto next = [&] {
             atA += stepA;
             atB += stepB;
+            d = static_cast<int32_t>(static_cast<uint32_t>(d) + static_cast<uint32_t>(dStep));
             colourRow += pitch;
             depthRow += pitch;
             if (Dither) ditherRowParity ^= 1;
+        };
+        int32_t left = rows;
+        // A polygon's first row, where both edges leave the top vertex,
+        // has no pixels; passing it leaves the rest of the segment one way
+        // round.
+        while (left > 0 && static_cast<uint32_t>(d) < 0x10000u) {
+            next();
+            --left;
+        }
+        while (left > 0) {
+            int32_t room = sink.room();
+            if (room == 0) {
+                sink.flush();
+                room = sink.room();
+            }
+            const int32_t m = left < room ? left : room;
+            left -= m;
+            auto out = sink.begin();
+            // The difference moves by the same step each row, so the rows
+            // between the chunk's first and last lie between theirs: when
+            // both are in range, so is every row, and when both are
+            // backward, every row is.
+            const int64_t first = d;
+            const int64_t last = first + int64_t{m - 1} * dStep;
+            if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0) {
+                for (int32_t k = m; k > 0; --k) {
+                    const int32_t width = d >> 16;
+                    out.row(colourRow, depthRow, -width, atB, atA);
+                    pixels -= width;
+                    next();
+                }
+            } else if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first <= WIDEST_FORWARD &&
+                       last <= WIDEST_FORWARD) {
+                for (int32_t k = m; k > 0; --k) {
+                    const int32_t width = d >> 16;
+                    if (width < 0) {
+                        out.row(colourRow, depthRow, -width, atB, atA);
+                        pixels -= width;
+                    } else if (width > 0) {
+                        out.row(colourRow, depthRow, width + 1, atA, atB);
+                        pixels += width + 1;
+                    }
+                    next();
+                }
+            } else {
+                for (int32_t k = m; k > 0; --k) {
+                    const int32_t width = d >> 16;
+                    if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) {
+                        sink.end(out);
+                        filledPixelCount += static_cast<uint32_t>(pixels);
+                        return pixels;
+                    }
+                    if (width < 0) {
+                        out.row(colourRow, depthRow, -width, atB, atA);
+                        pixels -= width;
+                    } else if (width > 0) {
+                        out.row(colourRow, depthRow, width + 1, atA, atB);
+                        pixels += width + 1;
+                    }
+                    next();
+                }
+            }
+            sink.end(out);
         }
         a.at = atA;
         b.at = atB;
@@ -126,12 +212,30 @@ int32_t walkPolygon(const ScreenPolygon* p, const RenderTarget* t, const EdgeVal
         a.rows -= rows;
         b.rows -= rows;
         if (row >= bottomY) break;
-        if (a.rows == 0 && !startSegment<NV>(a, -1, row, p, values)) break;
-        if (b.rows == 0 && !startSegment<NV>(b, 1, row, p, values)) break;
+        if (a.rows == 0 && !startSegment<NV, -1>(a, row, w)) break;
+        if (b.rows == 0 && !startSegment<NV, 1>(b, row, w)) break;
     }
     filledPixelCount += static_cast<uint32_t>(pixels);
     return pixels;
 }
+
+// A sink that draws each row at once.
+template <class Draw>
+struct DrawEachRow {
+    Draw draw;
+    static int32_t room() { return INT32_MAX; }
+    static void flush() {}
+    struct Cursor {
+        Draw& draw;
+        void row(uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
+            draw(col, dep, width, from, to);
+        }
+    };
+    Cursor begin() { return Cursor{draw}; }
+    static void end(const Cursor&) {}
+};
+template <class Draw>
+DrawEachRow(Draw) -> DrawEachRow<Draw>;
 
 template <class Fn>
 Fn spanForTexture(const Texture* texture, Fn s256, Fn s128, Fn s64, Fn s32) {
@@ -153,20 +257,20 @@ Fn spanForTexture(const Texture* texture, Fn s256, Fn s128, Fn s64, Fn s32) {
 template <bool Dither>
 int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
-    EdgeValues values[MAX_POLYGON_VERTICES];
+    WalkPolygon w;
+    w.count = p->count;
     for (int32_t i = 0; i < p->count; ++i) {
-        values[i][0] = p->vertices[i].u;
-        values[i][1] = p->vertices[i].v;
-        values[i][2] = p->vertices[i].vertex->z;
+        const PolygonVertex& pv = p->vertices[i];
+        addVertex(w, i, pv.vertex,
+                  EdgeLanes{0, static_cast<uint32_t>(pv.u), static_cast<uint32_t>(pv.v), static_cast<uint32_t>(pv.vertex->z)});
     }
     const Texture* texture = p->texture;
-    return walkPolygon<3, Dither>(p, t, values,
-                                  [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const EdgeLanes& from,
-                                      const EdgeLanes& to) {
-                                      if (span)
-                                          span(col, dep, texture, x, width, lane(from, 1), lane(to, 1), lane(from, 2),
-                                               lane(to, 2), lane(from, 3), lane(to, 3));
-                                  });
+    DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
+        if (span)
+            span(col, dep, texture, lane(from, 0), width, lane(from, 1), lane(to, 1), lane(from, 2), lane(to, 2),
+                 lane(from, 3), lane(to, 3));
+    }};
+    return walkPolygon<3, Dither>(w, t, sink);
 }
 
 // The rows a perspective fill gathers before handing them to its span
@@ -178,7 +282,8 @@ constexpr int32_t PERSP_ROW_BATCH = 64;
 template <bool Dither>
 int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
-    EdgeValues values[MAX_POLYGON_VERTICES];
+    WalkPolygon w;
+    w.count = p->count;
     for (int32_t i = 0; i < p->count; ++i) {
         PolygonVertex& pv = p->vertices[i];
         int64_t z = pv.vertex->z;
@@ -186,35 +291,46 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
         pv.w = static_cast<int32_t>((int64_t{32} << 32) / z);
         pv.uw = static_cast<int32_t>(static_cast<int64_t>(pv.u) * pv.w >> 16);
         pv.vw = static_cast<int32_t>(static_cast<int64_t>(pv.v) * pv.w >> 16);
-        values[i][0] = pv.w;
-        values[i][1] = pv.uw;
-        values[i][2] = pv.vw;
+        addVertex(w, i, pv.vertex,
+                  EdgeLanes{0, static_cast<uint32_t>(pv.w), static_cast<uint32_t>(pv.uw), static_cast<uint32_t>(pv.vw)});
     }
-    const Texture* texture = p->texture;
     // A texture of no span size walks the rows and draws none.
     if (!spans) spans = [](const Texture*, const SpanRow*, int32_t) {};
-    SpanRow rows[PERSP_ROW_BATCH];
-    SpanRow* next = rows;
-    // The span routine sets the dither parity of each row it draws; the walk
-    // goes on from its own.
-    auto flush = [&] {
-        const uint32_t parity = ditherRowParity;
-        spans(texture, rows, static_cast<int32_t>(next - rows));
-        if (Dither) ditherRowParity = parity;
-        next = rows;
+    struct Batch {
+        const Texture* texture;
+        PerspRowsSpan spans;
+        SpanRow* next;
+        SpanRow rows[PERSP_ROW_BATCH];
+        int32_t room() const { return static_cast<int32_t>(rows + PERSP_ROW_BATCH - next); }
+        // The span routine sets the dither parity of each row it draws; the
+        // walk goes on from its own.
+        void flush() {
+            const uint32_t parity = ditherRowParity;
+            spans(texture, rows, static_cast<int32_t>(next - rows));
+            if (Dither) ditherRowParity = parity;
+            next = rows;
+        }
+        struct Cursor {
+            SpanRow* next;
+            void row(uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
+                std::memcpy(&next->from, &from, sizeof next->from);
+                std::memcpy(&next->to, &to, sizeof next->to);
+                next->colourRow = col;
+                next->depthRow = dep;
+                next->width = width;
+                if (Dither) next->parity = ditherRowParity;
+                ++next;
+            }
+        };
+        Cursor begin() const { return Cursor{next}; }
+        void end(const Cursor& c) { next = c.next; }
     };
-    const int32_t pixels = walkPolygon<3, Dither>(
-        p, t, values,
-        [&](uint16_t* col, uint16_t* dep, int32_t, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
-            std::memcpy(&next->from, &from, sizeof next->from);
-            std::memcpy(&next->to, &to, sizeof next->to);
-            next->colourRow = col;
-            next->depthRow = dep;
-            next->width = width;
-            if (Dither) next->parity = ditherRowParity;
-            if (++next == rows + PERSP_ROW_BATCH) flush();
-        });
-    if (next > rows) flush();
+    Batch batch;
+    batch.texture = p->texture;
+    batch.spans = spans;
+    batch.next = batch.rows;
+    const int32_t pixels = walkPolygon<3, Dither>(w, t, batch);
+    if (batch.next > batch.rows) batch.flush();
     return pixels;
 }
 
@@ -248,14 +364,15 @@ int32_t fillPerspDitherZ(ScreenPolygon* p, RenderTarget* t) {
 int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     const TintSpan span = spanForTexture<TintSpan>(p->texture, spanTint256, spanTint128, spanTint64, spanTint32);
-    EdgeValues values[MAX_POLYGON_VERTICES];
-    for (int32_t i = 0; i < p->count; ++i) values[i][0] = p->vertices[i].vertex->z;
+    WalkPolygon w;
+    w.count = p->count;
+    for (int32_t i = 0; i < p->count; ++i)
+        addVertex(w, i, p->vertices[i].vertex, EdgeLanes{0, static_cast<uint32_t>(p->vertices[i].vertex->z), 0, 0});
     const uint16_t mask = p->tintMask, colour = p->tintColour;
-    return walkPolygon<1, false>(p, t, values,
-                                 [&](uint16_t* col, uint16_t* dep, int32_t x, int32_t width, const EdgeLanes& from,
-                                     const EdgeLanes& to) {
-                                     if (span) span(col, dep, p->texture, x, width, lane(from, 1), lane(to, 1), mask, colour);
-                                 });
+    DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
+        if (span) span(col, dep, p->texture, lane(from, 0), width, lane(from, 1), lane(to, 1), mask, colour);
+    }};
+    return walkPolygon<1, false>(w, t, sink);
 }
 
 const FillRoutine fillRoutines[32] = {
