@@ -40,8 +40,8 @@ struct WalkVertex {
 struct WalkPolygon {
     WalkVertex v[MAX_POLYGON_VERTICES];
     int32_t count;
-    int32_t top;
-    int32_t bottomY;
+    int32_t top = 0;
+    int32_t bottomY = INT32_MIN;
 };
 
 // Fills in vertex i; called for i = 0, 1, ... in order.
@@ -49,11 +49,6 @@ inline void addVertex(WalkPolygon& w, int32_t i, const ScreenVertex* s, EdgeLane
     at[0] = static_cast<uint32_t>(s->screenX) << 16;
     w.v[i].at = at;
     w.v[i].y = s->screenY;
-    if (i == 0) {
-        w.top = 0;
-        w.bottomY = s->screenY;
-        return;
-    }
     const WalkVertex& best = w.v[w.top];
     if (s->screenY < best.y || (s->screenY == best.y && lane(w.v[i].at, 0) < lane(best.at, 0))) w.top = i;
     if (s->screenY > w.bottomY) w.bottomY = s->screenY;
@@ -70,7 +65,7 @@ struct Edge {
 // edge has no vertex below the row. Dir is the way round the polygon the
 // edge goes.
 template <int NV, int Dir>
-bool startSegment(Edge& e, int32_t row, const WalkPolygon& w) {
+[[gnu::always_inline]] inline bool startSegment(Edge& e, int32_t row, const WalkPolygon& w) {
     const int32_t n = w.count;
     auto after = [n](int32_t i) {
         if constexpr (Dir > 0) return i + 1 == n ? 0 : i + 1;
@@ -167,12 +162,21 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
             const int64_t first = d;
             const int64_t last = first + int64_t{m - 1} * dStep;
             if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0) {
+                // A backward row's width, -(d >> 16), is (65535 - d) >> 16:
+                // that value is stepped instead, so the width is one shift.
+                uint32_t back = 65535u - static_cast<uint32_t>(d);
                 for (int32_t k = m; k > 0; --k) {
-                    const int32_t width = d >> 16;
-                    out.row(colourRow, depthRow, -width, atB, atA);
-                    pixels -= width;
-                    next();
+                    const int32_t width = static_cast<int32_t>(back >> 16);
+                    out.row(colourRow, depthRow, width, atB, atA);
+                    pixels += width;
+                    back -= static_cast<uint32_t>(dStep);
+                    atA += stepA;
+                    atB += stepB;
+                    colourRow += pitch;
+                    depthRow += pitch;
+                    if (Dither) ditherRowParity ^= 1;
                 }
+                d = static_cast<int32_t>(65535u - back);
             } else if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first <= WIDEST_FORWARD &&
                        last <= WIDEST_FORWARD) {
                 for (int32_t k = m; k > 0; --k) {
