@@ -19,6 +19,14 @@
 #endif
 #endif
 
+// GCC's loop-invariant motion left out of a function (clang has no such
+// switch per function).
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants")))
+#else
+#define QUILLON_KEEP_INVARIANTS
+#endif
+
 uint32_t ditherRowParity = 0;
 
 int32_t countLeadingZeros(uint32_t a) {
@@ -1045,9 +1053,12 @@ template <int K, bool Z, bool Dither, bool Vector>
 
 // The routines as the fills call them: all the rows of a polygon (or as
 // many as the fill gathers) in one call, so the set-up around a span is
-// paid once for them all.
+// paid once for them all. Moving loop invariants out of the loops would
+// hold the reciprocal's constants in registers, which the block loop
+// needs for its own values (it then keeps them on the stack); left where
+// they are, the constants are immediates.
 template <int K, bool Z, bool Dither, bool Vector>
-void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
+QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
     for (const SpanRow* row = rows; row < rows + count; ++row) {
         if (Dither) ditherRowParity = row->parity;
         perspSpanBlocks<K, Z, Dither, Vector>(row->colourRow, row->depthRow, texture, row->from.x, row->width,
