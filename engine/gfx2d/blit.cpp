@@ -36,6 +36,8 @@ namespace {
 
 using namespace blit;
 
+const Lanes LANE_INDEX = {0, 1, 2, 3, 4, 5, 6, 7};
+
 // One row loop per rule; the destination steps 2 bytes per pixel.
 template <class Rule>
 void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
@@ -59,6 +61,23 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
                 }
                 dv = rule.apply8(dv, sv, av);
                 std::memcpy(d + i, &dv, sizeof dv);
+            }
+            // The last pixels as the last lanes of a group that ends with
+            // the row; the lanes drawn already keep what they hold.
+            if (i < w && w >= 8) {
+                const int32_t j = w - 8;
+                Lanes sv, dv, av = splat(0);
+                std::memcpy(&sv, s + j, sizeof sv);
+                std::memcpy(&dv, d + j, sizeof dv);
+                if constexpr (Rule::usesPixelAlpha) {
+                    ByteLanes bytes;
+                    std::memcpy(&bytes, pa + j, sizeof bytes);
+                    av = __builtin_convertvector(bytes, Lanes);
+                }
+                const Lanes done = reinterpret_cast<Lanes>(LANE_INDEX < splat(static_cast<uint16_t>(i - j)));
+                dv = (dv & done) | (rule.apply8(dv, sv, av) & ~done);
+                std::memcpy(d + j, &dv, sizeof dv);
+                i = w;
             }
         }
         for (; i < w; ++i) rule.apply(d[i], s[i], Rule::usesPixelAlpha ? pa[i] : 0);
@@ -98,19 +117,8 @@ void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t 
 
 }  // namespace
 
-void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
-    const Anchor shift = anchorShift(sprite.flags, sprite.frameWidth, sprite.frameHeight);
-    // In 64 bits: placements far outside the screen must clip away, not wrap.
-    const int64_t left = static_cast<int64_t>(sprite.x) - clip.originX + shift.dx;
-    const int64_t top = static_cast<int64_t>(sprite.y) - clip.originY + shift.dy;
-    // The part of a frame the picture holds is never larger than the frame:
-    // a frame that misses the clip draws nothing, and its pixels need not be
-    // found. The layer hands a sprite view every dirty rectangle it
-    // touches, so most sprites miss most of them.
-    if (clip.top >= top + sprite.frameHeight || clip.bottom <= top || clip.left >= left + sprite.frameWidth ||
-        clip.right <= left)
-        return;
-
+// The frame placed at (left, top) meets the clip.
+[[gnu::noinline]] static void blitPlacedSprite(Surface& surface, Sprite& sprite, const BlitClip& clip, int64_t left, int64_t top) {
     FrameSource frame;
     if (!frameSource(sprite, &frame)) return;
 
@@ -138,6 +146,23 @@ void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
         blitRows(rule, surface, static_cast<int32_t>(col0), static_cast<int32_t>(row0), static_cast<int32_t>(col1 - col0),
                  static_cast<int32_t>(row1 - row0), src, alpha, frame.stride);
     });
+}
+
+void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
+    const Anchor shift = anchorShift(sprite.flags, sprite.frameWidth, sprite.frameHeight);
+    // In 64 bits: placements far outside the screen must clip away, not wrap.
+    const int64_t left = static_cast<int64_t>(sprite.x) - clip.originX + shift.dx;
+    const int64_t top = static_cast<int64_t>(sprite.y) - clip.originY + shift.dy;
+    // The part of a frame the picture holds is never larger than the frame:
+    // a frame that misses the clip draws nothing, and its pixels need not be
+    // found. The layer hands a sprite view every dirty rectangle it
+    // touches, so most sprites miss most of them, and that test is all
+    // they cost: the drawing is a function of its own, whose set-up they
+    // do not pay.
+    if (clip.top >= top + sprite.frameHeight || clip.bottom <= top || clip.left >= left + sprite.frameWidth ||
+        clip.right <= left)
+        return;
+    blitPlacedSprite(surface, sprite, clip, left, top);
 }
 
 BlitClip makeBlitClip(const DisplayObject& object, const Surface& surface) {

@@ -138,10 +138,26 @@ void zoomRows(const Rule& rule, const Surface& surface, const Scaled& p, const F
             const intptr_t base = static_cast<intptr_t>(sr) * frame.stride + first;
             const uint16_t* s = frame.pixels + base;
             uint16_t* d = surface.pixelAt(p.col0 + j0, r);
-            for (int32_t j = 0; j < m; ++j) {
-                const uint32_t c = columns[j];
-                if constexpr (Rule::usesPixelAlpha) rule.apply(d[j], s[c], frame.alpha[base + c]);
-                else rule.apply(d[j], s[c], 0);
+            if constexpr (std::is_same_v<Rule, KeyedCopy>) {
+                // The common case, sprites placed in the 3D view: two
+                // pixels a step, a key pixel leaving the destination.
+                int32_t j = 0;
+                for (; j + 4 <= m; j += 4) {
+                    const uint16_t a = s[columns[j]], b = s[columns[j + 1]];
+                    const uint16_t c = s[columns[j + 2]], e = s[columns[j + 3]];
+                    if (a != COLOUR_KEY) d[j] = a;
+                    if (b != COLOUR_KEY) d[j + 1] = b;
+                    if (c != COLOUR_KEY) d[j + 2] = c;
+                    if (e != COLOUR_KEY) d[j + 3] = e;
+                }
+                for (; j < m; ++j)
+                    if (s[columns[j]] != COLOUR_KEY) d[j] = s[columns[j]];
+            } else {
+                for (int32_t j = 0; j < m; ++j) {
+                    const uint32_t c = columns[j];
+                    if constexpr (Rule::usesPixelAlpha) rule.apply(d[j], s[c], frame.alpha[base + c]);
+                    else rule.apply(d[j], s[c], 0);
+                }
             }
         }
     }
