@@ -20,18 +20,34 @@ inline int32_t add32(int32_t a, int32_t b) {
 FaceSortEntry* sortScratch = nullptr;
 int32_t sortScratchCapacity = 0;
 
-// The entries by key, largest first, entries with equal keys in the order
-// they came. Returns entries or other, whichever holds the result: runs of
-// eight are sorted by insertion in place, then merged pairwise from one
-// buffer into the other, a run's entries going first on equal keys.
-FaceSortEntry* sortFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32_t count) {
-    constexpr int32_t RUN = 8;
+FaceSortEntry* scratchFor(int32_t count) {
+    if (count > sortScratchCapacity) {
+        sortScratch = static_cast<FaceSortEntry*>(heapRealloc(sortScratch, count * static_cast<int32_t>(sizeof(FaceSortEntry))));
+        sortScratchCapacity = count;
+    }
+    return sortScratch;
+}
+
+// Far to near, and on equal keys the lower face number first: a total
+// order, so the sort need not keep the order the entries came in.
+inline bool drawsBefore(const FaceSortEntry& a, const FaceSortEntry& b) {
+    return a.key > b.key || (a.key == b.key && a.face < b.face);
+}
+
+}  // namespace
+
+// Runs of 32 are sorted by insertion in place, then merged pairwise from
+// one buffer into the other. The draw hands the faces over last first: a
+// mesh's faces tend to run near to far, so the insertion has little to
+// move.
+FaceSortEntry* sortFacesFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32_t count) {
+    constexpr int32_t RUN = 32;
     for (int32_t start = 0; start < count; start += RUN) {
         const int32_t end = start + RUN < count ? start + RUN : count;
         for (int32_t i = start + 1; i < end; ++i) {
             const FaceSortEntry e = entries[i];
             int32_t j = i;
-            for (; j > start && entries[j - 1].key < e.key; --j) entries[j] = entries[j - 1];
+            for (; j > start && drawsBefore(e, entries[j - 1]); --j) entries[j] = entries[j - 1];
             entries[j] = e;
         }
     }
@@ -40,7 +56,7 @@ FaceSortEntry* sortFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32
             const int32_t middle = left + width < count ? left + width : count;
             const int32_t end = middle + width < count ? middle + width : count;
             int32_t a = left, b = middle, out = left;
-            while (a < middle && b < end) other[out++] = entries[b].key > entries[a].key ? entries[b++] : entries[a++];
+            while (a < middle && b < end) other[out++] = drawsBefore(entries[b], entries[a]) ? entries[b++] : entries[a++];
             while (a < middle) other[out++] = entries[a++];
             while (b < end) other[out++] = entries[b++];
         }
@@ -50,16 +66,6 @@ FaceSortEntry* sortFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32
     }
     return entries;
 }
-
-FaceSortEntry* scratchFor(int32_t count) {
-    if (count > sortScratchCapacity) {
-        sortScratch = static_cast<FaceSortEntry*>(heapRealloc(sortScratch, count * static_cast<int32_t>(sizeof(FaceSortEntry))));
-        sortScratchCapacity = count;
-    }
-    return sortScratch;
-}
-
-}  // namespace
 
 Object3D::Object3D() {
     matIdentity(orientation);
@@ -223,19 +229,37 @@ bool Object3D::beginDraw(Renderer* r, Mat3& toCamera, Mesh*& mesh, const Texture
 // makes (two per plane); a mesh too big for that is not drawn.
 // A draw that clips classifies every vertex against the planes here, once,
 // instead of once for each face that shares it.
+// The matrix, the origin and the planes are copied into locals first: the
+// byte stores of the codes could otherwise alias them, and every vertex
+// would load them again.
 bool Object3D::transformVertices(Renderer* r, const Mat3& toCamera, const Mesh* mesh, bool classify) {
-    if (mesh->vertexCount > VERTEX_POOL_SIZE - 2 * 5) return false;
-    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-        Vec3 p = mesh->vertices[i];
-        rotateVec(p, toCamera);
-        ScreenVertex& v = r->vertexPool[i];
-        v.x = add32(p.x, cameraOrigin.x);
-        v.y = add32(p.y, cameraOrigin.y);
-        v.z = add32(p.z, cameraOrigin.z);
+    const int32_t count = mesh->vertexCount;
+    if (count > VERTEX_POOL_SIZE - 2 * 5) return false;
+    const Mat3 m = toCamera;
+    const Vec3 origin = cameraOrigin;
+    const Vec3* from = mesh->vertices;
+    ScreenVertex* to = r->vertexPool;
+    const auto place = [&](int32_t i) {
+        Vec3 p = from[i];
+        rotateVec(p, m);
+        ScreenVertex& v = to[i];
+        v.x = add32(p.x, origin.x);
+        v.y = add32(p.y, origin.y);
+        v.z = add32(p.z, origin.z);
         v.projected = 0;
-        if (classify) r->vertexCodes[i] = static_cast<uint8_t>(clipCode(r, &v));
+        return v;
+    };
+    if (classify) {
+        const int32_t slopeX = r->slopeX, slopeY = r->slopeY, nearZ = r->nearZ;
+        uint8_t* codes = r->vertexCodes;
+        for (int32_t i = 0; i < count; ++i) {
+            const ScreenVertex v = place(i);
+            codes[i] = static_cast<uint8_t>(clipCodeOf(v.x, v.y, v.z, slopeX, slopeY, nearZ));
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i) place(i);
     }
-    r->vertexCount = mesh->vertexCount;
+    r->vertexCount = count;
     return true;
 }
 
@@ -250,19 +274,24 @@ void Object3D::drawFace(Renderer* r, const Mesh* mesh, int32_t faceIndex, const 
     polygon->texture = texture;
     polygon->tintMask = tintMask;
     polygon->tintColour = tintColour;
+    // w, uw and vw are left for the perspective fills, which write them
+    // before they read them.
     uint32_t codes[4];
+    uint32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {
         PolygonVertex& pv = polygon->vertices[i];
-        pv.vertex = &r->vertexPool[face.corners[i].vertex];
+        const int32_t index = face.corners[i].vertex;
+        pv.vertex = &r->vertexPool[index];
         pv.u = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].u) << shift);
         pv.v = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].v) << shift);
-        pv.w = pv.uw = pv.vw = 0;
-        codes[i] = r->vertexCodes[face.corners[i].vertex];
+        codes[i] = r->vertexCodes[index];
+        outside |= codes[i];
     }
-    if (!clip || clipClassifiedPolygon(polygon, spare, r, codes)) {
+    // A face with no corner outside a plane is its own clip.
+    if (!clip || !outside || clipClassifiedPolygon(polygon, spare, r, codes)) {
         for (int32_t i = 0; i < polygon->count; ++i) {
             ScreenVertex* v = polygon->vertices[i].vertex;
-            if (!(v->projected & 1)) projectClamped(r, v);
+            if (!(v->projected & 1)) projectVertexClamped(r, v);
         }
         if (removeDuplicateVertices(polygon)) {
             polygon->tintMask = tintMask;
@@ -332,21 +361,25 @@ void Object3D::drawDepthSorted(Renderer* r) {
     // pass would leave nothing of it).
     int32_t kept = 0;
     const uint32_t vertices = static_cast<uint32_t>(mesh->vertexCount);
-    for (int32_t f = 0; f < count; ++f) {
+    const uint8_t* codes = r->vertexCodes;
+    for (int32_t f = count - 1; f >= 0; --f) {
         const MeshFace& face = mesh->faces[f];
         // A face the draw can use has 3 or 4 corners on real vertices.
         const int32_t corners = face.cornerCount();
         if (corners < 3 || corners > 4) continue;
-        uint32_t any = 0, all = ~0u;
-        bool usable = true;
-        for (int32_t c = 0; c < corners && usable; ++c) {
-            const uint32_t v = static_cast<uint32_t>(face.corners[c].vertex);
-            usable = v < vertices;
-            const uint32_t code = usable ? r->vertexCodes[v] : 0;
-            any |= code;
-            all &= code;
+        const uint32_t v0 = static_cast<uint32_t>(face.corners[0].vertex);
+        const uint32_t v1 = static_cast<uint32_t>(face.corners[1].vertex);
+        const uint32_t v2 = static_cast<uint32_t>(face.corners[2].vertex);
+        if (v0 >= vertices || v1 >= vertices || v2 >= vertices) continue;
+        uint32_t any = codes[v0] | codes[v1] | codes[v2];
+        uint32_t all = codes[v0] & codes[v1] & codes[v2];
+        if (corners == 4) {
+            const uint32_t v3 = static_cast<uint32_t>(face.corners[3].vertex);
+            if (v3 >= vertices) continue;
+            any |= codes[v3];
+            all &= codes[v3];
         }
-        if (!usable || (all & any & (0u - any))) continue;
+        if (all & any & (0u - any)) continue;
         if (!faceIsFront(poolPoint(r, face, 0), poolPoint(r, face, 1), poolPoint(r, face, 2))) continue;
         int32_t key = r->vertexPool[face.corners[0].vertex].z;
         for (int32_t c = 1; c < 3; ++c) {
@@ -356,6 +389,6 @@ void Object3D::drawDepthSorted(Renderer* r) {
         entries[kept++] = {f, key < 0 ? 0 : key};
     }
     // Far to near, faces with equal keys in face order.
-    entries = sortFarToNear(entries, other, kept);
+    entries = sortFacesFarToNear(entries, other, kept);
     for (int32_t i = 0; i < kept; ++i) drawFace(r, mesh, entries[i].face, texture, true);
 }

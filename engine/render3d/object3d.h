@@ -91,6 +91,11 @@ private:
     void releaseSlots();
 };
 
+// The entries far to near (largest key first), entries with equal keys by
+// face number, whatever order they come in; other is a work area of as
+// many entries. Returns entries or other, whichever holds the result.
+FaceSortEntry* sortFacesFarToNear(FaceSortEntry* entries, FaceSortEntry* other, int32_t count);
+
 // The visibility of a face from its first three camera-space points.
 inline bool faceIsFront(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
     Vec3 a, b, n;

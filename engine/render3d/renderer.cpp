@@ -1,5 +1,6 @@
 #include "engine/render3d/renderer.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/foundation/block_ops.h"
@@ -59,14 +60,8 @@ ScreenVertex* Renderer::newVertex() {
 
 namespace {
 
-// centre + (10 c + 2048) / (z >> 4). A vertex that reaches projection
-// with z below 16 (only possible when an object's radius understates its
-// mesh, so that it skipped clipping) divides by 1 instead of 0; it then
-// lands far outside and is clamped to the viewport edge.
 int32_t projectAxis(int32_t centre, int32_t c, int32_t z) {
-    int64_t divisor = z >> 4;
-    if (divisor <= 0) divisor = 1;
-    int64_t value = centre + (10 * static_cast<int64_t>(c) + 2048) / divisor;
+    int64_t value = projectedAxis(centre, c, projectionDivisor(z));
     if (value > INT32_MAX) value = INT32_MAX;
     if (value < INT32_MIN) value = INT32_MIN;
     return static_cast<int32_t>(value);
@@ -81,21 +76,7 @@ void project(const Renderer* r, ScreenVertex* v) {
     v->screenY = projectAxis(r->centreY, v->y, v->z);
 }
 
-void projectClamped(const Renderer* r, ScreenVertex* v) {
-    v->screenX = projectAxis(r->centreX, v->x, v->z);
-    v->screenY = projectAxis(r->centreY, v->y, v->z);
-    if (v->screenX >= r->viewRight) {
-        v->screenX = r->viewRight - 1;
-    } else if (v->screenX < r->viewLeft) {
-        v->screenX = r->viewLeft;
-    }
-    if (v->screenY >= r->viewBottom) {
-        v->screenY = r->viewBottom - 1;
-    } else if (v->screenY < r->viewTop) {
-        v->screenY = r->viewTop;
-    }
-    v->projected |= 1;
-}
+void projectClamped(const Renderer* r, ScreenVertex* v) { projectVertexClamped(r, v); }
 
 bool sphereInsideFrustum(const Vec3& c, int32_t radius, const Renderer* r) {
     const int64_t rad = radius;
@@ -298,8 +279,37 @@ bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Render
     return clipClassifiedPolygon(polygon, spare, r, codes);
 }
 
+namespace {
+
+// screenX and screenY of a vertex, side by side, as one value: equal
+// exactly when both are.
+static_assert(offsetof(ScreenVertex, screenY) == offsetof(ScreenVertex, screenX) + 4);
+inline uint64_t screenPoint(const ScreenVertex* v) {
+    uint64_t point;
+    std::memcpy(&point, &v->screenX, sizeof point);
+    return point;
+}
+
+}  // namespace
+
 bool removeDuplicateVertices(ScreenPolygon* p) {
     int32_t n = p->count;
+    // Most polygons have no vertex equal to the one before it; they only
+    // need the first and last compared.
+    if (n > 1) {
+        uint64_t previous = screenPoint(p->vertices[0].vertex);
+        const uint64_t first = previous;
+        int32_t k = 1;
+        for (; k < n; ++k) {
+            const uint64_t point = screenPoint(p->vertices[k].vertex);
+            if (point == previous) break;
+            previous = point;
+        }
+        if (k == n) {
+            if (previous == first) p->count = --n;
+            return n > 2;
+        }
+    }
     auto same = [p](int32_t i, int32_t j) {
         const ScreenVertex* a = p->vertices[i].vertex;
         const ScreenVertex* b = p->vertices[j].vertex;

@@ -86,6 +86,8 @@ public:
 void project(const Renderer* renderer, ScreenVertex* vertex);
 // As project, then clamps into the viewport and marks the vertex.
 void projectClamped(const Renderer* renderer, ScreenVertex* vertex);
+// The same, inline, for the object draw's loop over a face's corners.
+inline void projectVertexClamped(const Renderer* renderer, ScreenVertex* vertex);
 
 // With a positive radius: the sphere lies inside every plane. With a
 // negative radius: the sphere is not wholly outside any plane.
@@ -114,15 +116,45 @@ bool removeDuplicateVertices(ScreenPolygon* polygon);
 // RENDERER_CLEAR_COLOUR, of the viewport's colour pixels).
 void clearRendererBuffers(Renderer* renderer);
 
-inline uint32_t clipCode(const Renderer* r, const ScreenVertex* v) {
+// The clipCode of camera-space (x, y, z) for the given slopes and near
+// plane, for a caller that holds them in registers.
+inline uint32_t clipCodeOf(int32_t x, int32_t y, int32_t z, int32_t slopeX, int32_t slopeY, int32_t nearZ) {
     // The products are taken in 64 bits and cut to 32, as the plane tests
     // of the clip are.
-    const int64_t z = v->z;
-    const int32_t right = static_cast<int32_t>((int64_t{r->slopeX} * z) >> 16);
-    const int32_t left = static_cast<int32_t>((-int64_t{r->slopeX} * z) >> 16);
-    const int32_t bottom = static_cast<int32_t>((int64_t{r->slopeY} * z) >> 16);
-    const int32_t top = static_cast<int32_t>((-int64_t{r->slopeY} * z) >> 16);
-    return static_cast<uint32_t>(!(v->z > r->nearZ)) << CLIP_NEAR | static_cast<uint32_t>(!(v->x < right)) << CLIP_RIGHT |
-           static_cast<uint32_t>(!(left < v->x)) << CLIP_LEFT | static_cast<uint32_t>(!(v->y < bottom)) << CLIP_BOTTOM |
-           static_cast<uint32_t>(!(top < v->y)) << CLIP_TOP;
+    const int32_t right = static_cast<int32_t>((int64_t{slopeX} * z) >> 16);
+    const int32_t left = static_cast<int32_t>((-int64_t{slopeX} * z) >> 16);
+    const int32_t bottom = static_cast<int32_t>((int64_t{slopeY} * z) >> 16);
+    const int32_t top = static_cast<int32_t>((-int64_t{slopeY} * z) >> 16);
+    return static_cast<uint32_t>(!(z > nearZ)) << CLIP_NEAR | static_cast<uint32_t>(!(x < right)) << CLIP_RIGHT |
+           static_cast<uint32_t>(!(left < x)) << CLIP_LEFT | static_cast<uint32_t>(!(y < bottom)) << CLIP_BOTTOM |
+           static_cast<uint32_t>(!(top < y)) << CLIP_TOP;
+}
+
+inline uint32_t clipCode(const Renderer* r, const ScreenVertex* v) {
+    return clipCodeOf(v->x, v->y, v->z, r->slopeX, r->slopeY, r->nearZ);
+}
+
+// centre + (10 c + 2048) / (z >> 4). A vertex that reaches projection
+// with z below 16 (only possible when an object's radius understates its
+// mesh, so that it skipped clipping) divides by 1 instead of 0; it then
+// lands far outside and is clamped.
+inline int64_t projectedAxis(int32_t centre, int32_t c, int64_t divisor) {
+    return centre + (10 * static_cast<int64_t>(c) + 2048) / divisor;
+}
+
+inline int64_t projectionDivisor(int32_t z) {
+    const int64_t divisor = z >> 4;
+    return divisor <= 0 ? 1 : divisor;
+}
+
+inline void projectVertexClamped(const Renderer* r, ScreenVertex* v) {
+    // The 64-bit quotient is clamped into the viewport straight away: a
+    // value past the 32-bit range lies outside it anyway, and is clamped
+    // to the same edge.
+    const int64_t divisor = projectionDivisor(v->z);
+    const int64_t x = projectedAxis(r->centreX, v->x, divisor);
+    const int64_t y = projectedAxis(r->centreY, v->y, divisor);
+    v->screenX = static_cast<int32_t>(x >= r->viewRight ? r->viewRight - 1 : x < r->viewLeft ? r->viewLeft : x);
+    v->screenY = static_cast<int32_t>(y >= r->viewBottom ? r->viewBottom - 1 : y < r->viewTop ? r->viewTop : y);
+    v->projected |= 1;
 }

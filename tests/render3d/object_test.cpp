@@ -368,3 +368,47 @@ TEST_F(ObjectTest, ViewDistanceIsTheSquaredDistanceInUnits) {
     o->updateViewDistance(renderer.get());
     EXPECT_EQ(o->viewDistance, 169 * UNITS);
 }
+
+TEST(FaceSort, FarToNearWithEqualKeysByFaceWhateverTheOrderTheyCome) {
+    // Sizes below, at and past the insertion runs and their merges, keys
+    // from a few values (many ties) to many, in random, rising and
+    // falling orders; the result must be the stable far-to-near order of
+    // the faces in face order.
+    uint32_t seed = 7;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int32_t count : {0, 1, 2, 31, 32, 33, 64, 65, 97, 200, 300}) {
+        for (uint32_t spread : {3u, 1000u}) {
+            for (int32_t order = 0; order < 3; ++order) {
+                std::vector<FaceSortEntry> faces(static_cast<size_t>(count));
+                for (int32_t f = 0; f < count; ++f) {
+                    const int32_t key = static_cast<int32_t>(next() % spread) * 0x1000;
+                    faces[static_cast<size_t>(f)] = {f, order == 0 ? key : order == 1 ? f / 3 * 0x1000 : (count - f) / 3 * 0x1000};
+                }
+                std::vector<FaceSortEntry> expected = faces;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const FaceSortEntry& a, const FaceSortEntry& b) { return a.key > b.key; });
+                // Handed over in face order, last face first (as the draw
+                // does) and shuffled: the order they come in must not matter.
+                for (int32_t handed = 0; handed < 3; ++handed) {
+                    std::vector<FaceSortEntry> given = faces;
+                    if (handed == 1) std::reverse(given.begin(), given.end());
+                    if (handed == 2) {
+                        for (int32_t i = count - 1; i > 0; --i)
+                            std::swap(given[static_cast<size_t>(i)], given[next() % static_cast<uint32_t>(i + 1)]);
+                    }
+                    std::vector<FaceSortEntry> work(static_cast<size_t>(count) + 1);
+                    const FaceSortEntry* sorted = sortFacesFarToNear(given.data(), work.data(), count);
+                    for (int32_t i = 0; i < count; ++i) {
+                        ASSERT_EQ(sorted[i].face, expected[static_cast<size_t>(i)].face)
+                            << "count " << count << " spread " << spread << " order " << order << " handed " << handed
+                            << " at " << i;
+                        ASSERT_EQ(sorted[i].key, expected[static_cast<size_t>(i)].key);
+                    }
+                }
+            }
+        }
+    }
+}
