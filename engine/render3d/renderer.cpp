@@ -1,5 +1,6 @@
 #include "engine/render3d/renderer.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -151,43 +152,52 @@ bool addCrossing(ScreenPolygon* out, uint32_t* codes, const PolygonVertex& p, co
     Vec3 step;
     scaleVec(step, wrapSub(q.vertex->x, p.vertex->x), wrapSub(q.vertex->y, p.vertex->y),
              wrapSub(q.vertex->z, p.vertex->z), t32);
-    v->x = wrapAdd(p.vertex->x, step.x);
-    v->y = wrapAdd(p.vertex->y, step.y);
-    v->z = wrapAdd(p.vertex->z, step.z);
+    const int32_t x = wrapAdd(p.vertex->x, step.x);
+    const int32_t y = wrapAdd(p.vertex->y, step.y);
+    const int32_t z = wrapAdd(p.vertex->z, step.z);
+    v->x = x;
+    v->y = y;
+    v->z = z;
     v->screenX = 0;
     v->screenY = 0;
     v->projected = 0;
-    codes[out->count] = clipCode(r, v);
+    // Only the planes after P look at the code from here on.
+    constexpr uint32_t later = 0x1Fu & ~((planeBit(P) << 1) - 1);
+    codes[out->count] = clipCodeFor<later>(x, y, z, r->slopeX, r->slopeY, r->nearZ);
     PolygonVertex& o = out->vertices[out->count++];
     o.vertex = v;
     o.u = lerp16(p.u, q.u, t32);
     o.v = lerp16(p.v, q.v, t32);
-    o.w = o.uw = o.vw = 0;
+    // w, uw and vw are the perspective fills' to write.
     return true;
+}
+
+// The first index from 1 on, wrapping to 0 last, whose bit is set in a
+// mask that has one.
+inline int32_t firstFromOne(uint32_t mask) {
+    const uint32_t past0 = mask & ~1u;
+    return past0 ? std::countr_zero(past0) : 0;
 }
 
 // One plane over a polygon whose vertex codes are known and of which some
 // vertex lies outside the plane; the codes follow the vertices into the
-// result.
+// result, and outside becomes the union of the result's codes.
 template <ClipPlane P>
-bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes, uint32_t*& spareCodes, Renderer* r) {
+bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes, uint32_t*& spareCodes, uint32_t& outside,
+               Renderer* r) {
     ScreenPolygon* in = polygon;
     const int32_t n = in->count;
-    constexpr uint32_t bit = planeBit(P);
-    uint32_t all = bit;
-    for (int32_t i = 0; i < n; ++i) all &= codes[i];
-    if (all) return false;  // every vertex outside: nothing remains
+    // Bit i set: vertex i lies outside the plane.
+    uint32_t away = 0;
+    for (int32_t i = 0; i < n; ++i) away |= ((codes[i] >> P) & 1u) << i;
+    const uint32_t every = (1u << n) - 1;
+    if (away == every) return false;  // every vertex outside: nothing remains
     // The first index at which the loop goes from inside to outside (the
     // exit) and from outside to inside (the entry), vertex 0 tested again
-    // at the end.
-    int32_t exitIndex = -1, entryIndex = -1;
-    bool previous = !(codes[0] & bit);
-    for (int32_t i = 1; i <= n; ++i) {
-        const bool now = !(codes[i == n ? 0 : i] & bit);
-        if (previous && !now && exitIndex < 0) exitIndex = i == n ? 0 : i;
-        if (!previous && now && entryIndex < 0) entryIndex = i == n ? 0 : i;
-        previous = now;
-    }
+    // at the end: bit i of `before` is the vertex before i.
+    const uint32_t before = ((away << 1) | (away >> (n - 1))) & every;
+    const int32_t exitIndex = firstFromOne(away & ~before);
+    const int32_t entryIndex = firstFromOne(~away & before & every);
 
     ScreenPolygon* out = spare;
     uint32_t* outCodes = spareCodes;
@@ -195,12 +205,14 @@ bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes,
     out->texture = in->texture;
     out->tintMask = in->tintMask;
     out->tintColour = in->tintColour;
+    uint32_t kept = 0;
     int32_t i = entryIndex;
     // A polygon made non-convex by rounding could cross more than twice;
     // keeping at most count - 1 vertices, and room for the two crossings,
     // keeps the result within bounds.
-    for (int32_t kept = 0; i != exitIndex && kept < n - 1 && kept < MAX_POLYGON_VERTICES - 2; ++kept) {
+    for (int32_t k = 0; i != exitIndex && k < n - 1 && k < MAX_POLYGON_VERTICES - 2; ++k) {
         outCodes[out->count] = codes[i];
+        kept |= codes[i];
         out->vertices[out->count++] = in->vertices[i];
         i = i + 1 == n ? 0 : i + 1;
     }
@@ -210,6 +222,7 @@ bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes,
     const PolygonVertex& beforeEntry = in->vertices[entryIndex == 0 ? n - 1 : entryIndex - 1];
     if (!addCrossing<P>(out, outCodes, lastKept, firstOut, r)) return false;
     if (!addCrossing<P>(out, outCodes, firstKept, beforeEntry, r)) return false;
+    outside = kept | outCodes[out->count - 2] | outCodes[out->count - 1];
     spare = in;
     polygon = out;
     spareCodes = codes;
@@ -233,8 +246,7 @@ template <ClipPlane P, ClipPlane... Rest>
 bool clipPasses(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes, uint32_t*& spareCodes, uint32_t outside,
                 Renderer* r) {
     if (outside & planeBit(P)) {
-        if (!clipCoded<P>(polygon, spare, codes, spareCodes, r)) return false;
-        outside = unionOf(codes, polygon->count);
+        if (!clipCoded<P>(polygon, spare, codes, spareCodes, outside, r)) return false;
     }
     if constexpr (sizeof...(Rest) > 0) return clipPasses<Rest...>(polygon, spare, codes, spareCodes, outside, r);
     return true;

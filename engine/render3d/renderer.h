@@ -116,18 +116,36 @@ bool removeDuplicateVertices(ScreenPolygon* polygon);
 // RENDERER_CLEAR_COLOUR, of the viewport's colour pixels).
 void clearRendererBuffers(Renderer* renderer);
 
-// The clipCode of camera-space (x, y, z) for the given slopes and near
-// plane, for a caller that holds them in registers.
-inline uint32_t clipCodeOf(int32_t x, int32_t y, int32_t z, int32_t slopeX, int32_t slopeY, int32_t nearZ) {
+// The bits of clipCode for the planes in Planes (a mask of their bits),
+// of camera-space (x, y, z) for the given slopes and near plane, for a
+// caller that holds them in registers.
+template <uint32_t Planes>
+inline uint32_t clipCodeFor(int32_t x, int32_t y, int32_t z, int32_t slopeX, int32_t slopeY, int32_t nearZ) {
     // The products are taken in 64 bits and cut to 32, as the plane tests
     // of the clip are.
-    const int32_t right = static_cast<int32_t>((int64_t{slopeX} * z) >> 16);
-    const int32_t left = static_cast<int32_t>((-int64_t{slopeX} * z) >> 16);
-    const int32_t bottom = static_cast<int32_t>((int64_t{slopeY} * z) >> 16);
-    const int32_t top = static_cast<int32_t>((-int64_t{slopeY} * z) >> 16);
-    return static_cast<uint32_t>(!(z > nearZ)) << CLIP_NEAR | static_cast<uint32_t>(!(x < right)) << CLIP_RIGHT |
-           static_cast<uint32_t>(!(left < x)) << CLIP_LEFT | static_cast<uint32_t>(!(y < bottom)) << CLIP_BOTTOM |
-           static_cast<uint32_t>(!(top < y)) << CLIP_TOP;
+    uint32_t code = 0;
+    if constexpr ((Planes & (1u << CLIP_NEAR)) != 0) code |= static_cast<uint32_t>(!(z > nearZ)) << CLIP_NEAR;
+    if constexpr ((Planes & (1u << CLIP_RIGHT)) != 0) {
+        const int32_t right = static_cast<int32_t>((int64_t{slopeX} * z) >> 16);
+        code |= static_cast<uint32_t>(!(x < right)) << CLIP_RIGHT;
+    }
+    if constexpr ((Planes & (1u << CLIP_LEFT)) != 0) {
+        const int32_t left = static_cast<int32_t>((-int64_t{slopeX} * z) >> 16);
+        code |= static_cast<uint32_t>(!(left < x)) << CLIP_LEFT;
+    }
+    if constexpr ((Planes & (1u << CLIP_BOTTOM)) != 0) {
+        const int32_t bottom = static_cast<int32_t>((int64_t{slopeY} * z) >> 16);
+        code |= static_cast<uint32_t>(!(y < bottom)) << CLIP_BOTTOM;
+    }
+    if constexpr ((Planes & (1u << CLIP_TOP)) != 0) {
+        const int32_t top = static_cast<int32_t>((-int64_t{slopeY} * z) >> 16);
+        code |= static_cast<uint32_t>(!(top < y)) << CLIP_TOP;
+    }
+    return code;
+}
+
+inline uint32_t clipCodeOf(int32_t x, int32_t y, int32_t z, int32_t slopeX, int32_t slopeY, int32_t nearZ) {
+    return clipCodeFor<0x1F>(x, y, z, slopeX, slopeY, nearZ);
 }
 
 inline uint32_t clipCode(const Renderer* r, const ScreenVertex* v) {

@@ -3,8 +3,10 @@
 // clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "engine/render3d/renderer.h"
 #include "tests/render3d/render_test_util.h"
@@ -344,6 +346,139 @@ TEST_F(RendererTest, FrustumClipGivesWhatThePlanePassesInTurnGive) {
     EXPECT_GT(cut, 200);
     EXPECT_GT(dropped, 200);
     EXPECT_GT(shortcut, 100);
+}
+
+namespace {
+
+// One plane pass written out from its rules, plane by plane, without the
+// engine's codes: the model the pass is checked against.
+struct ModelVertex {
+    int32_t x, y, z, u, v;
+};
+
+bool modelInside(const Renderer& r, const ModelVertex& p, ClipPlane plane) {
+    const int32_t sx = static_cast<int32_t>((int64_t{r.slopeX} * p.z) >> 16);
+    const int32_t nx = static_cast<int32_t>((-int64_t{r.slopeX} * p.z) >> 16);
+    const int32_t sy = static_cast<int32_t>((int64_t{r.slopeY} * p.z) >> 16);
+    const int32_t ny = static_cast<int32_t>((-int64_t{r.slopeY} * p.z) >> 16);
+    switch (plane) {
+        case CLIP_NEAR: return p.z > r.nearZ;
+        case CLIP_RIGHT: return p.x < sx;
+        case CLIP_LEFT: return nx < p.x;
+        case CLIP_BOTTOM: return p.y < sy;
+        case CLIP_TOP: return ny < p.y;
+    }
+    return false;
+}
+
+ModelVertex modelCrossing(const Renderer& r, const ModelVertex& p, const ModelVertex& q, ClipPlane plane) {
+    const int64_t s = plane == CLIP_NEAR ? r.nearZ : plane <= CLIP_LEFT ? r.slopeX : r.slopeY;
+    const int64_t dx = int64_t{q.x} - p.x, dy = int64_t{q.y} - p.y, dz = int64_t{q.z} - p.z;
+    const int64_t pzs = static_cast<int32_t>((p.z * s) >> 16), dzs = static_cast<int32_t>((dz * s) >> 16);
+    int64_t num = 0, den = 0;
+    switch (plane) {
+        case CLIP_NEAR: num = s - p.z, den = dz; break;
+        case CLIP_RIGHT: num = p.x - pzs, den = dzs - dx; break;
+        case CLIP_LEFT: num = -pzs - p.x, den = dzs + dx; break;
+        case CLIP_BOTTOM: num = p.y - pzs, den = dzs - dy; break;
+        case CLIP_TOP: num = -pzs - p.y, den = dzs + dy; break;
+    }
+    const int32_t t = den == 0 ? 0 : static_cast<int32_t>((num * 65536) / den);
+    auto along = [t](int32_t a, int32_t b) {
+        const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+        return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<int32_t>((int64_t{d} * t) >> 16)));
+    };
+    auto alongUv = [t](int32_t a, int32_t b) {
+        const int64_t d = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+        return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>((d * t) >> 16));
+    };
+    return {along(p.x, q.x), along(p.y, q.y), along(p.z, q.z), alongUv(p.u, q.u), alongUv(p.v, q.v)};
+}
+
+// False when nothing remains.
+bool modelPass(const Renderer& r, std::vector<ModelVertex>& polygon, ClipPlane plane) {
+    const int32_t n = static_cast<int32_t>(polygon.size());
+    int32_t exitIndex = -1, entryIndex = -1;
+    bool previous = modelInside(r, polygon[0], plane);
+    for (int32_t i = 1; i <= n; ++i) {
+        const bool now = modelInside(r, polygon[i % n], plane);
+        if (previous && !now && exitIndex < 0) exitIndex = i % n;
+        if (!previous && now && entryIndex < 0) entryIndex = i % n;
+        previous = now;
+    }
+    if (exitIndex < 0 && entryIndex < 0) return modelInside(r, polygon[0], plane);
+    std::vector<ModelVertex> out;
+    // At most count - 1 kept, and room for the two crossings.
+    for (int32_t i = entryIndex; i != exitIndex && static_cast<int32_t>(out.size()) < std::min(n - 1, MAX_POLYGON_VERTICES - 2);
+         i = (i + 1) % n)
+        out.push_back(polygon[i]);
+    out.push_back(modelCrossing(r, polygon[(exitIndex + n - 1) % n], polygon[exitIndex], plane));
+    out.push_back(modelCrossing(r, polygon[entryIndex], polygon[(entryIndex + n - 1) % n], plane));
+    polygon = out;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(RendererTest, PlanePassesFollowTheirRulesForAnyPolygon) {
+    // Random polygons of 3 to 10 vertices, convex or not (a rounded clip
+    // can leave a polygon that crosses a plane more than twice), vertices
+    // often exactly on a plane, each plane in turn.
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int32_t> coord(-3 * ONE, 3 * ONE), depth(-ONE, 5 * ONE), count(3, 10), pick(0, 9);
+    int32_t cut = 0, gone = 0, whole = 0;
+    for (int32_t trial = 0; trial < 3000; ++trial) {
+        std::vector<ModelVertex> model(static_cast<size_t>(count(rng)));
+        // Every other polygon small, round a point of its own, so that
+        // some lie wholly on one side of a plane.
+        const int32_t spread = trial % 2 ? 1 : 8;
+        const ModelVertex centre{coord(rng), coord(rng), depth(rng), 0, 0};
+        for (size_t i = 0; i < model.size(); ++i) {
+            ModelVertex& m = model[i];
+            m = {centre.x + coord(rng) / spread, centre.y + coord(rng) / spread, centre.z + depth(rng) / spread, coord(rng),
+                 coord(rng)};
+            switch (pick(rng)) {
+                case 0: m.z = race->nearZ; break;
+                case 1: m.x = static_cast<int32_t>((int64_t{race->slopeX} * m.z) >> 16); break;
+                case 2: m.y = static_cast<int32_t>((-int64_t{race->slopeY} * m.z) >> 16); break;
+                default: break;
+            }
+        }
+        for (ClipPlane plane : {CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP}) {
+            race->vertexCount = 0;
+            ScreenPolygon in{}, spare{};
+            in.count = static_cast<int32_t>(model.size());
+            for (int32_t i = 0; i < in.count; ++i) {
+                const ModelVertex& m = model[static_cast<size_t>(i)];
+                in.vertices[i] = {vertexAt(m.x, m.y, m.z), m.u, m.v, 0, 0, 0};
+            }
+            ScreenPolygon* p = &in;
+            ScreenPolygon* s = &spare;
+            const bool got = clipAgainstPlane(p, s, race.get(), plane);
+            std::vector<ModelVertex> expected = model;
+            const bool kept = modelPass(*race, expected, plane);
+            ASSERT_EQ(got, kept) << "trial " << trial << " plane " << plane;
+            if (!got) {
+                ++gone;
+                continue;
+            }
+            ASSERT_EQ(p->count, static_cast<int32_t>(expected.size())) << "trial " << trial << " plane " << plane;
+            whole += p == &in;
+            cut += p != &in;
+            for (int32_t i = 0; i < p->count; ++i) {
+                const ScreenVertex* v = p->vertices[i].vertex;
+                const ModelVertex& e = expected[static_cast<size_t>(i)];
+                ASSERT_EQ(v->x, e.x) << "trial " << trial << " plane " << plane << " vertex " << i;
+                ASSERT_EQ(v->y, e.y) << "trial " << trial << " plane " << plane << " vertex " << i;
+                ASSERT_EQ(v->z, e.z) << "trial " << trial << " plane " << plane << " vertex " << i;
+                ASSERT_EQ(p->vertices[i].u, e.u) << "trial " << trial << " plane " << plane << " vertex " << i;
+                ASSERT_EQ(p->vertices[i].v, e.v) << "trial " << trial << " plane " << plane << " vertex " << i;
+            }
+        }
+    }
+    EXPECT_GT(cut, 3000);
+    EXPECT_GT(gone, 1000);
+    EXPECT_GT(whole, 300);
 }
 
 TEST_F(RendererTest, FullVertexPoolDropsTheFaceInsteadOfOverrunning) {
