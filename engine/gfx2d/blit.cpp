@@ -38,6 +38,14 @@ using namespace blit;
 
 const Lanes LANE_INDEX = {0, 1, 2, 3, 4, 5, 6, 7};
 
+// True when all eight pixels are COLOUR_KEY.
+inline bool allKey(Lanes s) {
+    const Lanes key = reinterpret_cast<Lanes>(s == splat(COLOUR_KEY));
+    uint64_t half[2];
+    std::memcpy(half, &key, sizeof half);
+    return (half[0] & half[1]) == ~uint64_t{0};
+}
+
 // One row loop per rule; the destination steps 2 bytes per pixel.
 template <class Rule>
 void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
@@ -53,6 +61,11 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
             for (; i + 8 <= w; i += 8) {
                 Lanes sv, dv, av = splat(0);
                 std::memcpy(&sv, s + i, sizeof sv);
+                // A keyed picture's groups of key pixels alone (half of them
+                // in the race's panels) leave the destination as it is.
+                if constexpr (Rule::keyed) {
+                    if (allKey(sv)) continue;
+                }
                 std::memcpy(&dv, d + i, sizeof dv);
                 if constexpr (Rule::usesPixelAlpha) {
                     ByteLanes bytes;
@@ -68,6 +81,10 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
                 const int32_t j = w - 8;
                 Lanes sv, dv, av = splat(0);
                 std::memcpy(&sv, s + j, sizeof sv);
+                // Every pixel left is a key pixel: the row is done.
+                if constexpr (Rule::keyed) {
+                    if (allKey(sv)) continue;
+                }
                 std::memcpy(&dv, d + j, sizeof dv);
                 if constexpr (Rule::usesPixelAlpha) {
                     ByteLanes bytes;

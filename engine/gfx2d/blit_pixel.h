@@ -97,6 +97,7 @@ struct Copy {
 // The blends also have an eight-pixel form, apply8 (d, s, pa): pa holds
 // the alpha-plane values of the eight pixels when usesPixelAlpha.
 struct LayerAlpha {
+    static constexpr bool keyed = false;
     static constexpr bool usesPixelAlpha = false;
     static constexpr bool hasLanes = true;
     uint32_t a;
@@ -104,12 +105,14 @@ struct LayerAlpha {
     Lanes apply8(Lanes d, Lanes s, Lanes) const { return blend8(s, d, splat(static_cast<uint16_t>(a))); }
 };
 struct PixelAlpha {
+    static constexpr bool keyed = false;
     static constexpr bool usesPixelAlpha = true;
     static constexpr bool hasLanes = true;
     void apply(uint16_t& d, uint16_t s, uint32_t pa) const { d = blend(s, d, clampWeight(pa)); }
     Lanes apply8(Lanes d, Lanes s, Lanes pa) const { return blend8(s, d, clampWeight8(pa)); }
 };
 struct BothAlphas {
+    static constexpr bool keyed = false;
     static constexpr bool usesPixelAlpha = true;
     static constexpr bool hasLanes = true;
     uint32_t a;
@@ -123,6 +126,7 @@ template <class Rule>
 struct Keyed {
     static constexpr bool usesPixelAlpha = Rule::usesPixelAlpha;
     static constexpr bool hasLanes = Rule::hasLanes;
+    static constexpr bool keyed = true;
     Rule rule;
     void apply(uint16_t& d, uint16_t s, uint32_t pa) const {
         if (s != COLOUR_KEY) rule.apply(d, s, pa);

@@ -78,12 +78,14 @@ template <int NV, int Dir>
         cur = nxt;
         nxt = after(nxt);
     }
-    const EdgeLanes from = w.v[cur].at;
-    const EdgeLanes to = w.v[nxt].at;
     const int32_t h = w.v[nxt].y - row;
     const int32_t r = edgeReciprocal(h);
-    auto step = [&](int i) { return static_cast<uint32_t>(stepOf(lane(from, i), lane(to, i), r)); };
-    e.at = from;
+    // The values one by one from memory: taken out of a vector register
+    // each would cost a shuffle.
+    const int32_t* from = reinterpret_cast<const int32_t*>(&w.v[cur].at);
+    const int32_t* to = reinterpret_cast<const int32_t*>(&w.v[nxt].at);
+    auto step = [&](int i) { return static_cast<uint32_t>(stepOf(from[i], to[i], r)); };
+    e.at = w.v[cur].at;
     if constexpr (NV == 3) {
         e.step = EdgeLanes{step(0), step(1), step(2), step(3)};
     } else {

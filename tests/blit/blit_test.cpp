@@ -66,6 +66,42 @@ TEST(BlitSprite, EveryModeMatchesThePerChannelRulesAtEveryEdge) {
     EXPECT_GT(drawnCases, 400);
 }
 
+// Keyed blends over pictures with whole runs of key pixels (groups of
+// eight that leave the destination as it is, next to groups with a few),
+// rows of every width from 1 to 27 and at every start column.
+TEST(BlitSprite, KeyedBlendsOverRunsOfKeyPixels) {
+    Gfx2dEnv env;
+    env.start();
+    Image* image = randomImage(27, 4, true, 91);
+    // Row 0 key but for column 13, row 1 all key, rows 2 and 3 key in
+    // columns 3 to 20.
+    for (int32_t x = 0; x < 27; ++x) {
+        if (x != 13) image->pixels[x] = COLOUR_KEY;
+        image->pixels[27 + x] = COLOUR_KEY;
+        if (x >= 3 && x <= 20) image->pixels[54 + x] = image->pixels[81 + x] = COLOUR_KEY;
+    }
+    Sprite sprite;
+    showImage(sprite, image);
+    for (uint32_t mode : {0x11u, 0x12u, 0x13u}) {
+        for (int32_t left = 0; left < 27; ++left) {
+            for (int32_t right = left + 1; right <= 27; ++right) {
+                const Rect clipRect{left + 2, 1, right + 2, 6};
+                const BlitClip clip{0, 0, clipRect.top, clipRect.left, clipRect.right, clipRect.bottom};
+                sprite.flags = mode;
+                sprite.alpha = 20;
+                sprite.x = 2;
+                sprite.y = 1;
+                Canvas canvas(32, 8, clipRect, mode + left), expected = canvas;
+                Surface surface = canvas.surface();
+                blitSprite(surface, sprite, clip);
+                referenceBlit(expected, sprite, clip, mode);
+                ASSERT_EQ(canvas.pixels, expected.pixels) << "mode 0x" << std::hex << mode << std::dec << " columns " << left
+                                                          << " to " << right;
+            }
+        }
+    }
+}
+
 TEST(BlitSprite, AnchorsPlaceTheFrame) {
     Gfx2dEnv env;
     env.start();
