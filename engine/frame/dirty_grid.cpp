@@ -46,8 +46,21 @@ void DirtyGrid::toRects(RectList& list, const Rect& bounds) const {
     }
 }
 
+namespace {
+
+// The set bits of a row, counted in place: without a count instruction in
+// the base instruction set, std::popcount is a library call per row.
+inline int32_t setCells(uint32_t row) {
+    row -= (row >> 1) & 0x55555555u;
+    row = (row & 0x33333333u) + ((row >> 2) & 0x33333333u);
+    row = (row + (row >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int32_t>((row * 0x01010101u) >> 24);
+}
+
+}  // namespace
+
 int32_t DirtyGrid::dirtyArea() const {
     int32_t cells = 0;
-    for (uint32_t row : rows) cells += std::popcount(row);
+    for (uint32_t row : rows) cells += setCells(row);
     return cells * cellWidth * cellHeight;
 }

@@ -276,19 +276,26 @@ void Object3D::drawFace(Renderer* r, const Mesh* mesh, int32_t faceIndex, const 
     polygon->tintColour = tintColour;
     // w, uw and vw are left for the perspective fills, which write them
     // before they read them.
-    uint32_t codes[4];
+    uint32_t codes[MAX_POLYGON_VERTICES];
     uint32_t outside = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    ScreenVertex* pool = r->vertexPool;
+    const uint8_t* poolCodes = r->vertexCodes;
+    const auto corner = [&](int32_t i) {
         PolygonVertex& pv = polygon->vertices[i];
-        const int32_t index = face.corners[i].vertex;
-        pv.vertex = &r->vertexPool[index];
-        pv.u = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].u) << shift);
-        pv.v = static_cast<int32_t>(static_cast<uint32_t>(face.corners[i].v) << shift);
-        codes[i] = r->vertexCodes[index];
+        const FaceCorner& c = face.corners[i];
+        pv.vertex = &pool[c.vertex];
+        pv.u = static_cast<int32_t>(static_cast<uint32_t>(c.u) << shift);
+        pv.v = static_cast<int32_t>(static_cast<uint32_t>(c.v) << shift);
+        codes[i] = poolCodes[c.vertex];
         outside |= codes[i];
-    }
+    };
+    // Both draws hand over faces of 3 or 4 corners only.
+    corner(0);
+    corner(1);
+    corner(2);
+    if (count == 4) corner(3);
     // A face with no corner outside a plane is its own clip.
-    if (!clip || !outside || clipClassifiedPolygon(polygon, spare, r, codes)) {
+    if (!clip || !outside || clipCodedPolygon(polygon, spare, r, codes, outside)) {
         for (int32_t i = 0; i < polygon->count; ++i) {
             ScreenVertex* v = polygon->vertices[i].vertex;
             if (!(v->projected & 1)) projectVertexClamped(r, v);

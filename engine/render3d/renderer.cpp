@@ -276,10 +276,14 @@ bool clipClassifiedPolygon(ScreenPolygon*& polygon, ScreenPolygon*& spare, Rende
     if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
     const uint32_t outside = unionOf(vertexCodes, n);
     if (!outside) return true;
-    CodeBuffer a, b;
-    uint32_t* codes = a;
-    uint32_t* spareCodes = b;
+    CodeBuffer codes;
     for (int32_t i = 0; i < n; ++i) codes[i] = vertexCodes[i];
+    return clipCodedPolygon(polygon, spare, r, codes, outside);
+}
+
+bool clipCodedPolygon(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* r, uint32_t* codes, uint32_t outside) {
+    CodeBuffer other;
+    uint32_t* spareCodes = other;
     return clipPasses<CLIP_NEAR, CLIP_RIGHT, CLIP_LEFT, CLIP_BOTTOM, CLIP_TOP>(polygon, spare, codes, spareCodes, outside, r);
 }
 

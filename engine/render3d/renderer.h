@@ -108,6 +108,10 @@ bool clipPolygonToFrustum(ScreenPolygon*& polygon, ScreenPolygon*& spare, Render
 // The same for a caller that has the clipCode of every vertex already
 // (codes[i] for vertex i): each vertex is tested against the planes once.
 bool clipClassifiedPolygon(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer, const uint32_t* codes);
+// The same for a polygon of 3 to MAX_POLYGON_VERTICES vertices whose
+// codes' union, outside, is known and not 0; codes (room for
+// MAX_POLYGON_VERTICES) is the clip's to overwrite.
+bool clipCodedPolygon(ScreenPolygon*& polygon, ScreenPolygon*& spare, Renderer* renderer, uint32_t* codes, uint32_t outside);
 
 // Removes coincident screen vertices; true when more than 2 remain.
 bool removeDuplicateVertices(ScreenPolygon* polygon);

@@ -126,6 +126,17 @@ TEST(DirtyGrid, DirtyAreaIsCellsTimesCellSize) {
     EXPECT_EQ(g.dirtyArea(), 4 * 80);
     g.mark(Rect{100, 100, 101, 101});
     EXPECT_EQ(g.dirtyArea(), 5 * 80);
+    // Rows of any pattern, the top and bottom bits among them.
+    std::mt19937 rng(11);
+    for (int32_t trial = 0; trial < 200; ++trial) {
+        int32_t cells = 0;
+        for (uint32_t& row : g.rows) {
+            row = static_cast<uint32_t>(rng()) & static_cast<uint32_t>(rng());
+            if (trial % 7 == 0) row |= 0x80000001u;
+            for (int32_t c = 0; c < 32; ++c) cells += (row >> c) & 1;
+        }
+        ASSERT_EQ(g.dirtyArea(), cells * 80) << "trial " << trial;
+    }
 }
 
 // Whatever is marked, the rectangles cover exactly the marked cells inside
