@@ -19,10 +19,10 @@
 #endif
 #endif
 
-// GCC's loop-invariant motion left out of a function (clang has no such
-// switch per function).
+// GCC's loop-invariant motion and its closed forms of a loop's final
+// values left out of a function (clang has no such switch per function).
 #if defined(__GNUC__) && !defined(__clang__)
-#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants")))
+#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants", "no-tree-scev-cprop")))
 #else
 #define QUILLON_KEEP_INVARIANTS
 #endif
@@ -1056,7 +1056,8 @@ template <int K, bool Z, bool Dither, bool Vector>
 // paid once for them all. Moving loop invariants out of the loops would
 // hold the reciprocal's constants in registers, which the block loop
 // needs for its own values (it then keeps them on the stack); left where
-// they are, the constants are immediates.
+// they are, the constants are immediates. The walk after the blocks is
+// the one the blocks stepped, not formed again from the block count.
 template <int K, bool Z, bool Dither, bool Vector>
 QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
     for (const SpanRow* row = rows; row < rows + count; ++row) {
