@@ -206,7 +206,10 @@ struct PerspWalk {
         s.dw = dw * times;
         s.duw = duw * times;
         s.dvw = dvw * times;
-        s.dwu = stepOf(s.dw, s.duw);
+        // On the fast range w's part times `times` does not overflow (the
+        // pixels it lands on keep w inside the range), so the step times
+        // `times` is the scaled step in the same form.
+        s.dwu = Fast ? dwu * times : stepOf(s.dw, s.duw);
         return s;
     }
     void step(const PerspWalk& by) {
