@@ -50,10 +50,15 @@ inline bool allKey(Lanes s) {
 template <class Rule>
 void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
               const uint16_t* src, const uint8_t* alpha, int32_t stride) {
-    for (int32_t r = 0; r < h; ++r) {
+    // The rows' first pixels stepped by the pitch: the stores may write any
+    // memory as far as the compiler knows, so the surface's fields would be
+    // read again for every row.
+    uint8_t* first = reinterpret_cast<uint8_t*>(surface.pixelAt(col0, row0));
+    const intptr_t pitch = surface.yPitch;
+    for (int32_t r = 0; r < h; ++r, first += pitch) {
         // The picture never overlaps the surface, which lets the row loops
         // run vectorised.
-        uint16_t* __restrict d = surface.pixelAt(col0, row0 + r);
+        uint16_t* __restrict d = reinterpret_cast<uint16_t*>(first);
         const uint16_t* __restrict s = src + static_cast<intptr_t>(r) * stride;
         const uint8_t* pa = Rule::usesPixelAlpha ? alpha + static_cast<intptr_t>(r) * stride : nullptr;
         int32_t i = 0;
@@ -105,9 +110,10 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
 template <>
 void blitRows<Copy>(const Copy&, const Surface& surface, int32_t col0, int32_t row0, int32_t w, int32_t h,
                     const uint16_t* src, const uint8_t*, int32_t stride) {
-    for (int32_t r = 0; r < h; ++r)
-        std::memcpy(surface.pixelAt(col0, row0 + r), src + static_cast<intptr_t>(r) * stride,
-                    static_cast<size_t>(w) * 2);
+    uint8_t* first = reinterpret_cast<uint8_t*>(surface.pixelAt(col0, row0));
+    const intptr_t pitch = surface.yPitch;
+    for (int32_t r = 0; r < h; ++r, first += pitch)
+        std::memcpy(first, src + static_cast<intptr_t>(r) * stride, static_cast<size_t>(w) * 2);
 }
 
 // The colour-keyed copy, the common case of every sprite with a shape:
@@ -116,8 +122,10 @@ template <>
 void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t col0, int32_t row0, int32_t w,
                          int32_t h, const uint16_t* src, const uint8_t*, int32_t stride) {
     const Lanes key = splat(COLOUR_KEY);
-    for (int32_t r = 0; r < h; ++r) {
-        uint16_t* d = surface.pixelAt(col0, row0 + r);
+    uint8_t* first = reinterpret_cast<uint8_t*>(surface.pixelAt(col0, row0));
+    const intptr_t pitch = surface.yPitch;
+    for (int32_t r = 0; r < h; ++r, first += pitch) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(first);
         const uint16_t* s = src + static_cast<intptr_t>(r) * stride;
         int32_t i = 0;
         for (; i + 8 <= w; i += 8) {

@@ -132,14 +132,21 @@ void zoomRows(const Rule& rule, const Surface& surface, const Scaled& p, const F
     for (int32_t j0 = 0; j0 < n; j0 += CHUNK) {
         const int32_t m = n - j0 < CHUNK ? n - j0 : CHUNK;
         for (int32_t j = 0; j < m; ++j) columns[j] = (static_cast<uint32_t>(j0 + j) * p.step) >> 10;
-        for (int32_t r = p.row0; r < p.row1; ++r) {
+        // The rows' first pixels stepped by the pitch, the picture's fields
+        // read once.
+        uint8_t* firstPixel = reinterpret_cast<uint8_t*>(surface.pixelAt(p.col0 + j0, p.row0));
+        const intptr_t pitch = surface.yPitch;
+        const uint16_t* const pixels = frame.pixels;
+        const intptr_t stride = frame.stride;
+        const uint32_t height = static_cast<uint32_t>(frame.height);
+        for (int32_t r = p.row0; r < p.row1; ++r, firstPixel += pitch) {
             const uint32_t sr = (static_cast<uint32_t>(r - p.top) * p.step) >> 10;
-            if (sr >= static_cast<uint32_t>(frame.height)) break;
-            const intptr_t base = static_cast<intptr_t>(sr) * frame.stride + first;
-            const uint16_t* s = frame.pixels + base;
-            uint16_t* d = surface.pixelAt(p.col0 + j0, r);
+            if (sr >= height) break;
+            const intptr_t base = static_cast<intptr_t>(sr) * stride + first;
+            const uint16_t* s = pixels + base;
+            uint16_t* d = reinterpret_cast<uint16_t*>(firstPixel);
             if constexpr (std::is_same_v<Rule, KeyedCopy>) {
-                // The common case, sprites placed in the 3D view: two
+                // The common case, sprites placed in the 3D view: four
                 // pixels a step, a key pixel leaving the destination.
                 int32_t j = 0;
                 for (; j + 4 <= m; j += 4) {

@@ -86,12 +86,16 @@ void SpriteView::draw(Surface& surface) {
         Sprite& sprite = *spriteAt(i);
         if (sprite.flags & INVISIBLE) continue;
         if ((sprite.flags & ALPHA_LAYER) && sprite.alpha == 0) continue;
+        const uint32_t scaling = sprite.flags & RZ_MASK;
+        if (scaling == 0) {
+            blitSprite(surface, sprite, clip);
+            continue;
+        }
         // At zoom 1.0 (and no turn) a centred sprite looks the same unscaled,
         // and the unscaled blitter is the fastest.
         const bool centred = ((sprite.flags >> 24) & 0xF) == 0xC;
         const bool plain = sprite.zoom == 1024 && centred;
-        switch (sprite.flags & RZ_MASK) {
-            case 0: blitSprite(surface, sprite, clip); break;
+        switch (scaling) {
             case RZ_ZOOMED:
                 if (plain) blitSprite(surface, sprite, clip);
                 else blitSpriteZoomed(surface, sprite, clip);
