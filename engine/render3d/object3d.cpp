@@ -263,6 +263,18 @@ bool Object3D::transformVertices(Renderer* r, const Mat3& toCamera, const Mesh* 
     return true;
 }
 
+// The camera depth of each vertex as transformVertices finds it, up to the
+// first one beyond the near plane.
+bool Object3D::anyVertexBeyondNear(const Renderer* r, const Mat3& toCamera, const Mesh* mesh) const {
+    const int32_t a = toCamera.m[6], b = toCamera.m[7], c = toCamera.m[8];
+    const int32_t originZ = cameraOrigin.z, nearZ = r->nearZ;
+    const Vec3* v = mesh->vertices;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        if (add32(row30(a, b, c, v[i]), originZ) > nearZ) return true;
+    }
+    return false;
+}
+
 void Object3D::drawFace(Renderer* r, const Mesh* mesh, int32_t faceIndex, const Texture* texture, bool clip) {
     const MeshFace& face = mesh->faces[faceIndex];
     ScreenPolygon a, b;
@@ -351,6 +363,10 @@ void Object3D::drawDepthSorted(Renderer* r) {
     Mesh* mesh = nullptr;
     const Texture* texture = nullptr;
     if (!beginDraw(r, toCamera, mesh, texture)) return;
+    // With every vertex on or behind the near plane, every face lies
+    // wholly outside the first plane that would cut it, and none is drawn:
+    // the camera depths alone tell, before the rest of the transform.
+    if (!anyVertexBeyondNear(r, toCamera, mesh)) return;
     if (!transformVertices(r, toCamera, mesh, true)) return;
     const int32_t count = mesh->faceCount;
     if (count <= 0) return;

@@ -87,6 +87,7 @@ private:
     // texture, or false when nothing is drawn.
     bool beginDraw(Renderer* renderer, Mat3& toCamera, Mesh*& mesh, const Texture*& texture);
     bool transformVertices(Renderer* renderer, const Mat3& toCamera, const Mesh* mesh, bool classify);
+    bool anyVertexBeyondNear(const Renderer* renderer, const Mat3& toCamera, const Mesh* mesh) const;
     void drawFace(Renderer* renderer, const Mesh* mesh, int32_t face, const Texture* texture, bool clip);
     void releaseSlots();
 };

@@ -174,6 +174,29 @@ TEST_F(ObjectTest, BackFacesAndDoubleSidedFaces) {
     EXPECT_EQ(pixel(120, 90), RED);
 }
 
+TEST_F(ObjectTest, SortedDrawOfAPanelCrossingTheNearPlaneMatchesTheMeshOrderDraw) {
+    // The panel tilted toward or away from the camera and moved through
+    // the near plane: wholly behind it, with its first or its last corners
+    // beyond it, and wholly in front. One face draws the same both ways.
+    Object3D* o = object("panel.g3d", nullptr);
+    int32_t drawnFrames = 0, emptyFrames = 0;
+    for (int32_t tilt : {512, -512}) {
+        o->setOrientation(tilt, 0, 0, UNITS);
+        for (int32_t step = -20; step <= 20; ++step) {
+            o->position = worldPoint(0, 0, step * 0.05);
+            frameStart();
+            o->drawMeshOrder(renderer.get());
+            const std::vector<uint16_t> meshOrder = colour;
+            frameStart();
+            o->drawDepthSorted(renderer.get());
+            EXPECT_EQ(colour, meshOrder) << "tilt " << tilt << " step " << step;
+            (drawnPixels() > 0 ? drawnFrames : emptyFrames) += 1;
+        }
+    }
+    EXPECT_GT(drawnFrames, 20);
+    EXPECT_GT(emptyFrames, 10);
+}
+
 TEST_F(ObjectTest, FaceExactlyEdgeOnToTheCameraIsABackFace) {
     // The first three corners lie in the plane y = 0 through the camera, so
     // the face's normal is square to the view ray; the fourth corner below
