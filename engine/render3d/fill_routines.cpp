@@ -40,19 +40,45 @@ struct WalkVertex {
 struct WalkPolygon {
     WalkVertex v[MAX_POLYGON_VERTICES];
     int32_t count;
-    int32_t top = 0;
-    int32_t bottomY = INT32_MIN;
+    int32_t top;
+    int32_t bottomY;
 };
 
-// Fills in vertex i; called for i = 0, 1, ... in order.
-inline void addVertex(WalkPolygon& w, int32_t i, const ScreenVertex* s, EdgeLanes at) {
-    at[0] = static_cast<uint32_t>(s->screenX) << 16;
-    w.v[i].at = at;
-    w.v[i].y = s->screenY;
-    const WalkVertex& best = w.v[w.top];
-    if (s->screenY < best.y || (s->screenY == best.y && lane(w.v[i].at, 0) < lane(best.at, 0))) w.top = i;
-    if (s->screenY > w.bottomY) w.bottomY = s->screenY;
-}
+// Gathers a polygon's vertices, finding its top and bottom as they come;
+// the extremes stay in locals (in registers) until the last vertex.
+class WalkGatherer {
+public:
+    explicit WalkGatherer(WalkPolygon& w) : w_(w) {}
+    // Vertex i with its three values; called for i = 0, 1, ... in order.
+    // The lanes are written one by one: built in a vector register they
+    // would cost a shuffle each.
+    void add(int32_t i, const ScreenVertex* s, int32_t v0, int32_t v1, int32_t v2) {
+        int32_t* at = reinterpret_cast<int32_t*>(&w_.v[i].at);
+        at[0] = static_cast<int32_t>(static_cast<uint32_t>(s->screenX) << 16);
+        at[1] = v0;
+        at[2] = v1;
+        at[3] = v2;
+        const int32_t x = s->screenX, y = s->screenY;
+        w_.v[i].y = y;
+        if (y < topY_ || (y == topY_ && x < topX_)) {
+            top_ = i;
+            topY_ = y;
+            topX_ = x;
+        }
+        if (y > bottomY_) bottomY_ = y;
+    }
+    void finish(int32_t count) {
+        w_.count = count;
+        w_.top = top_;
+        w_.bottomY = bottomY_;
+    }
+
+private:
+    WalkPolygon& w_;
+    // Vertex 0 takes these unless it lies at the extremes, where it has
+    // their values anyway.
+    int32_t top_ = 0, topX_ = INT32_MAX, topY_ = INT32_MAX, bottomY_ = INT32_MIN;
+};
 
 struct Edge {
     int32_t index;  // the vertex the current segment ends at
@@ -264,12 +290,12 @@ template <bool Dither>
 int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     WalkPolygon w;
-    w.count = p->count;
+    WalkGatherer gather(w);
     for (int32_t i = 0; i < p->count; ++i) {
         const PolygonVertex& pv = p->vertices[i];
-        addVertex(w, i, pv.vertex,
-                  EdgeLanes{0, static_cast<uint32_t>(pv.u), static_cast<uint32_t>(pv.v), static_cast<uint32_t>(pv.vertex->z)});
+        gather.add(i, pv.vertex, pv.u, pv.v, pv.vertex->z);
     }
+    gather.finish(p->count);
     const Texture* texture = p->texture;
     DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
         if (span)
@@ -289,7 +315,7 @@ template <bool Dither>
 int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     WalkPolygon w;
-    w.count = p->count;
+    WalkGatherer gather(w);
     for (int32_t i = 0; i < p->count; ++i) {
         PolygonVertex& pv = p->vertices[i];
         int64_t z = pv.vertex->z;
@@ -297,9 +323,9 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
         pv.w = static_cast<int32_t>((int64_t{32} << 32) / z);
         pv.uw = static_cast<int32_t>(static_cast<int64_t>(pv.u) * pv.w >> 16);
         pv.vw = static_cast<int32_t>(static_cast<int64_t>(pv.v) * pv.w >> 16);
-        addVertex(w, i, pv.vertex,
-                  EdgeLanes{0, static_cast<uint32_t>(pv.w), static_cast<uint32_t>(pv.uw), static_cast<uint32_t>(pv.vw)});
+        gather.add(i, pv.vertex, pv.w, pv.uw, pv.vw);
     }
+    gather.finish(p->count);
     // A texture of no span size walks the rows and draws none.
     if (!spans) spans = [](const Texture*, const SpanRow*, int32_t) {};
     struct Batch {
@@ -371,9 +397,9 @@ int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {
     if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     const TintSpan span = spanForTexture<TintSpan>(p->texture, spanTint256, spanTint128, spanTint64, spanTint32);
     WalkPolygon w;
-    w.count = p->count;
-    for (int32_t i = 0; i < p->count; ++i)
-        addVertex(w, i, p->vertices[i].vertex, EdgeLanes{0, static_cast<uint32_t>(p->vertices[i].vertex->z), 0, 0});
+    WalkGatherer gather(w);
+    for (int32_t i = 0; i < p->count; ++i) gather.add(i, p->vertices[i].vertex, p->vertices[i].vertex->z, 0, 0);
+    gather.finish(p->count);
     const uint16_t mask = p->tintMask, colour = p->tintColour;
     DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
         if (span) span(col, dep, p->texture, lane(from, 0), width, lane(from, 1), lane(to, 1), mask, colour);
