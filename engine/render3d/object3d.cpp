@@ -206,12 +206,11 @@ void Object3D::setTint(uint16_t mask, uint16_t colour) {
     fill = fillTint;
 }
 
-bool Object3D::beginDraw(Renderer* r, Mat3& toCamera, Mesh*& mesh, const Texture*& texture) {
+bool Object3D::beginDraw(Renderer* r, Mesh*& mesh, const Texture*& texture) {
     r->nearZ = nearZ;
     drawn = 1;
     const Vec3L offset{position.x - r->position.x, position.y - r->position.y, position.z - r->position.z};
     cameraOrigin = offset.toVec3();
-    matMul(toCamera, orientation, r->cameraMatrix);
     rotateVec(cameraOrigin, r->cameraMatrix);
     if (cameraOrigin.z > maxDepth) return false;
     int32_t level = forcedLod;
@@ -346,9 +345,11 @@ void Object3D::drawMeshOrder(Renderer* r) {
     Mat3 toCamera;
     Mesh* mesh = nullptr;
     const Texture* texture = nullptr;
-    if (!beginDraw(r, toCamera, mesh, texture)) return;
+    if (!beginDraw(r, mesh, texture)) return;
     if (!sphereInsideFrustum(cameraOrigin, -radius, r)) return;
     const bool inside = sphereInsideFrustum(cameraOrigin, radius, r);
+    // The object-to-camera matrix only for an object that may show.
+    matMul(toCamera, orientation, r->cameraMatrix);
     if (!transformVertices(r, toCamera, mesh, !inside)) return;
     for (int32_t f = 0; f < mesh->faceCount; ++f) {
         const MeshFace& face = mesh->faces[f];
@@ -362,7 +363,8 @@ void Object3D::drawDepthSorted(Renderer* r) {
     Mat3 toCamera;
     Mesh* mesh = nullptr;
     const Texture* texture = nullptr;
-    if (!beginDraw(r, toCamera, mesh, texture)) return;
+    if (!beginDraw(r, mesh, texture)) return;
+    matMul(toCamera, orientation, r->cameraMatrix);
     // With every vertex on or behind the near plane, every face lies
     // wholly outside the first plane that would cut it, and none is drawn:
     // the camera depths alone tell, before the rest of the transform.

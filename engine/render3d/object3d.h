@@ -83,9 +83,10 @@ public:
     FillRoutine fill = fillAffineZ;
 
 private:
-    // Steps 1 to 4 shared by both draws; the level's mesh and the face
-    // texture, or false when nothing is drawn.
-    bool beginDraw(Renderer* renderer, Mat3& toCamera, Mesh*& mesh, const Texture*& texture);
+    // Steps 1 to 4 shared by both draws (all but the object-to-camera
+    // matrix, which each draw forms once it knows the object may show);
+    // the level's mesh and the face texture, or false when nothing is drawn.
+    bool beginDraw(Renderer* renderer, Mesh*& mesh, const Texture*& texture);
     bool transformVertices(Renderer* renderer, const Mat3& toCamera, const Mesh* mesh, bool classify);
     bool anyVertexBeyondNear(const Renderer* renderer, const Mat3& toCamera, const Mesh* mesh) const;
     void drawFace(Renderer* renderer, const Mesh* mesh, int32_t face, const Texture* texture, bool clip);

@@ -144,7 +144,7 @@ int32_t lerp16(int32_t a, int32_t b, int64_t t) {
 // texture coordinates and its code for the planes still to come; false
 // when the pool is full.
 template <ClipPlane P>
-bool addCrossing(ScreenPolygon* out, uint32_t* codes, const PolygonVertex& p, const PolygonVertex& q, Renderer* r) {
+bool addCrossing(PolygonVertex& o, uint32_t& code, const PolygonVertex& p, const PolygonVertex& q, Renderer* r) {
     ScreenVertex* v = r->newVertex();
     if (!v) return false;
     const int64_t t = crossing<P>(p.vertex, q.vertex, planeValue<P>(r));
@@ -163,8 +163,7 @@ bool addCrossing(ScreenPolygon* out, uint32_t* codes, const PolygonVertex& p, co
     v->projected = 0;
     // Only the planes after P look at the code from here on.
     constexpr uint32_t later = 0x1Fu & ~((planeBit(P) << 1) - 1);
-    codes[out->count] = clipCodeFor<later>(x, y, z, r->slopeX, r->slopeY, r->nearZ);
-    PolygonVertex& o = out->vertices[out->count++];
+    code = clipCodeFor<later>(x, y, z, r->slopeX, r->slopeY, r->nearZ);
     o.vertex = v;
     o.u = lerp16(p.u, q.u, t32);
     o.v = lerp16(p.v, q.v, t32);
@@ -201,7 +200,6 @@ bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes,
 
     ScreenPolygon* out = spare;
     uint32_t* outCodes = spareCodes;
-    out->count = 0;
     out->texture = in->texture;
     out->tintMask = in->tintMask;
     out->tintColour = in->tintColour;
@@ -210,19 +208,24 @@ bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes,
     // A polygon made non-convex by rounding could cross more than twice;
     // keeping at most count - 1 vertices, and room for the two crossings,
     // keeps the result within bounds.
-    for (int32_t k = 0; i != exitIndex && k < n - 1 && k < MAX_POLYGON_VERTICES - 2; ++k) {
-        outCodes[out->count] = codes[i];
+    const int32_t most = n - 1 < MAX_POLYGON_VERTICES - 2 ? n - 1 : MAX_POLYGON_VERTICES - 2;
+    int32_t k = 0;
+    for (; i != exitIndex && k < most; ++k) {
+        outCodes[k] = codes[i];
         kept |= codes[i];
-        out->vertices[out->count++] = in->vertices[i];
+        out->vertices[k] = in->vertices[i];
         i = i + 1 == n ? 0 : i + 1;
     }
     const PolygonVertex& lastKept = in->vertices[exitIndex == 0 ? n - 1 : exitIndex - 1];
     const PolygonVertex& firstOut = in->vertices[exitIndex];
     const PolygonVertex& firstKept = in->vertices[entryIndex];
     const PolygonVertex& beforeEntry = in->vertices[entryIndex == 0 ? n - 1 : entryIndex - 1];
-    if (!addCrossing<P>(out, outCodes, lastKept, firstOut, r)) return false;
-    if (!addCrossing<P>(out, outCodes, firstKept, beforeEntry, r)) return false;
-    outside = kept | outCodes[out->count - 2] | outCodes[out->count - 1];
+    out->count = k;
+    if (!addCrossing<P>(out->vertices[k], outCodes[k], lastKept, firstOut, r)) return false;
+    out->count = k + 1;
+    if (!addCrossing<P>(out->vertices[k + 1], outCodes[k + 1], firstKept, beforeEntry, r)) return false;
+    out->count = k + 2;
+    outside = kept | outCodes[k] | outCodes[k + 1];
     spare = in;
     polygon = out;
     spareCodes = codes;
