@@ -297,11 +297,17 @@ int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
     }
     gather.finish(p->count);
     const Texture* texture = p->texture;
+    // The ends pass through memory: taken out of vector registers each
+    // value would cost a shuffle.
     DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
-        if (span)
-            span(col, dep, texture, lane(from, 0), width, lane(from, 1), lane(to, 1), lane(from, 2), lane(to, 2),
-                 lane(from, 3), lane(to, 3));
+        int32_t a[4], b[4];
+        std::memcpy(a, &from, sizeof a);
+        std::memcpy(b, &to, sizeof b);
+        span(col, dep, texture, a[0], width, a[1], b[1], a[2], b[2], a[3], b[3]);
     }};
+    // A texture of no span size walks the rows and draws none.
+    if (!span) span = [](uint16_t*, uint16_t*, const Texture*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                         int32_t, int32_t) {};
     return walkPolygon<3, Dither>(w, t, sink);
 }
 
