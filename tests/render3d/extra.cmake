@@ -4,6 +4,11 @@
 add_executable(quillon_render_checksum_O0
   ${CMAKE_SOURCE_DIR}/engine/render3d/renderer.cpp
   ${CMAKE_SOURCE_DIR}/engine/render3d/fill_routines.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_affine_tint.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_persp_avx2.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_persp_plain.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_persp_sse2.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_reciprocal.cpp
   ${CMAKE_SOURCE_DIR}/engine/render3d/span_routines.cpp
   ${CMAKE_SOURCE_DIR}/engine/render3d/fixed_math.cpp
   ${CMAKE_CURRENT_LIST_DIR}/o0/render_checksum.cpp)
@@ -18,6 +23,11 @@ endif()
 add_executable(quillon_render_checksum_scalar
   ${CMAKE_SOURCE_DIR}/engine/render3d/renderer.cpp
   ${CMAKE_SOURCE_DIR}/engine/render3d/fill_routines.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_affine_tint.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_persp_avx2.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_persp_plain.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_persp_sse2.cpp
+  ${CMAKE_SOURCE_DIR}/engine/render3d/span_reciprocal.cpp
   ${CMAKE_SOURCE_DIR}/engine/render3d/span_routines.cpp
   ${CMAKE_SOURCE_DIR}/engine/render3d/fixed_math.cpp
   ${CMAKE_CURRENT_LIST_DIR}/o0/render_checksum.cpp)

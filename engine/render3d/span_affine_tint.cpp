@@ -1,0 +1,134 @@
+// The affine and tint span routines: linear runs at each vector level.
+#include "engine/render3d/span_avx2.h"
+#include "engine/render3d/span_sse2.h"
+
+namespace {
+
+template <int K, bool Z, bool Dither>
+inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du,
+                      uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
+#if defined(QUILLON_SPAN_AVX2)
+    if (vectorLevel() == VECTOR_AVX2) {
+        linearRunAvx2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
+        return;
+    }
+#endif
+#if defined(QUILLON_SPAN_SSE2)
+    if (vectorLevel() == VECTOR_SSE2) {
+        linearRunSse2<K, Z, Dither>(col, dep, texels, n, u, du, v, dv, z, dz, first, second);
+        return;
+    }
+#endif
+    linearTail<K, Z, Dither>(col, dep, texels, 0, n, u, du, v, dv, z, dz, first, second);
+}
+
+template <int K, bool Z, bool Dither>
+void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+                int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1) {
+    if (width <= 0 || width > 255) return;
+    const int32_t r = reciprocalTable[width];
+    const int32_t column = xStart >> 16;
+    DitherOffsets off;
+    if (Dither) off = ditherOffsets(column);
+    linearRun<K, Z, Dither>(colourRow + column, depthRow + column, texture->texels, width, static_cast<uint32_t>(u0),
+                            spanStep(u0, u1, r), static_cast<uint32_t>(v0), spanStep(v0, v1, r),
+                            static_cast<uint32_t>(z0), spanStep(z0, z1, r), off.even, off.odd);
+}
+
+void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
+              uint16_t tintMask, uint16_t tintColour) {
+    if (width <= 0 || width > 255) return;
+    const int32_t r = reciprocalTable[width];
+    const int32_t column = xStart >> 16;
+    uint16_t* col = colourRow + column;
+    const uint16_t* dep = depthRow + column;
+    const uint32_t dz = spanStep(z0, z1, r);
+    uint32_t z = static_cast<uint32_t>(z0);
+    int32_t i = 0;
+#if defined(QUILLON_SPAN_SSE2)
+    if (width >= 8 && vectorLevel() != VECTOR_PLAIN) {
+        __m128i za = spread(z, dz, 0, 0);
+        __m128i zb = _mm_add_epi32(za, _mm_set1_epi32(static_cast<int>(4 * dz)));
+        const __m128i dz8 = _mm_set1_epi32(static_cast<int>(8 * dz));
+        const __m128i bias32 = _mm_set1_epi32(0x8000);
+        const __m128i bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i mask = _mm_set1_epi16(static_cast<short>(tintMask));
+        const __m128i colour = _mm_set1_epi16(static_cast<short>(tintColour));
+        for (; i + 8 <= width; i += 8) {
+            // The same biased compare as the depth-tested spans.
+            const __m128i d16 = _mm_packs_epi32(_mm_sub_epi32(_mm_srli_epi32(za, 9), bias32),
+                                                _mm_sub_epi32(_mm_srli_epi32(zb, 9), bias32));
+            const __m128i cells = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dep + i)), bias16);
+            const __m128i pass = _mm_cmpgt_epi16(cells, d16);
+            __m128i* pixels = reinterpret_cast<__m128i*>(col + i);
+            const __m128i old = _mm_loadu_si128(pixels);
+            const __m128i tinted = _mm_or_si128(colour, _mm_and_si128(old, mask));
+            _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(pass, tinted), _mm_andnot_si128(pass, old)));
+            za = _mm_add_epi32(za, dz8);
+            zb = _mm_add_epi32(zb, dz8);
+        }
+        z += static_cast<uint32_t>(i) * dz;
+    }
+#endif
+    // Four pixels to a 64-bit word where every z of the span stays below
+    // 2^25 (depth below 0x10000, so no cell can be beaten by a wrapped z).
+    // z << 6 and cell << 15 share a 32-bit lane with a free top bit: lanes
+    // hold pixels 0 and 2, or 1 and 3, and the top bit after
+    // cell << 15 + 0x7FFFFFFF - z << 6 says z >> 9 < cell, with no borrow
+    // reaching the next lane.
+    constexpr int64_t zLimit = int64_t{1} << 25;
+    const int64_t zLast = static_cast<int64_t>(z) + static_cast<int64_t>(width - 1 - i) * static_cast<int32_t>(dz);
+    if (i + 4 <= width && z < zLimit && zLast >= 0 && zLast < zLimit) {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel i is bits 16 i of a word");
+        const auto pair = [](uint64_t a, uint64_t b) { return a | b << 32; };
+        const uint64_t step = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(dz)) * 256);
+        const uint64_t zStep = step + (step << 32);
+        uint64_t zEven = pair(uint64_t{z} << 6, uint64_t{z + 2 * dz} << 6);
+        uint64_t zOdd = pair(uint64_t{z + dz} << 6, uint64_t{z + 3 * dz} << 6);
+        constexpr uint64_t evenCells = 0x0000FFFF0000FFFFull, oddCells = 0x7FFF80007FFF8000ull;
+        constexpr uint64_t bias = 0x7FFFFFFF7FFFFFFFull, top = 0x8000000080000000ull;
+        const uint64_t mask = 0x0001000100010001ull * tintMask, colour = 0x0001000100010001ull * tintColour;
+        for (; i + 4 <= width; i += 4) {
+            uint64_t cells, old;
+            std::memcpy(&cells, dep + i, sizeof cells);
+            std::memcpy(&old, col + i, sizeof old);
+            const uint64_t even = (((cells & evenCells) << 15) + bias - zEven) & top;
+            const uint64_t odd = (((cells >> 1) & oddCells) + bias - zOdd) & top;
+            const uint64_t ones = (even >> 31) | (odd >> 15);  // bit 0 of each passing pixel
+            const uint64_t pass = (ones << 16) - ones;
+            const uint64_t tinted = colour | (old & mask);
+            const uint64_t result = old ^ ((old ^ tinted) & pass);
+            std::memcpy(col + i, &result, sizeof result);
+            zEven += zStep;
+            zOdd += zStep;
+        }
+        z = static_cast<uint32_t>(z0) + static_cast<uint32_t>(i) * dz;
+    }
+    for (; i < width; ++i) {
+        if ((z >> 9) < dep[i]) col[i] = static_cast<uint16_t>(tintColour | (col[i] & tintMask));
+        z += dz;
+    }
+}
+
+}  // namespace
+
+#define QUILLON_AFFINE(name, k, z, dither)                                                                      \
+    void name(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,   \
+              int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1) {                         \
+        affineSpan<k, z, dither>(colourRow, depthRow, texture, xStart, width, u0, u1, v0, v1, z0, z1);          \
+    }
+#define QUILLON_TINT(name)                                                                                      \
+    void name(uint16_t* colourRow, uint16_t* depthRow, const Texture*, int32_t xStart, int32_t width,           \
+              int32_t z0, int32_t z1, uint16_t tintMask, uint16_t tintColour) {                                 \
+        tintSpan(colourRow, depthRow, xStart, width, z0, z1, tintMask, tintColour);                       \
+    }
+
+QUILLON_FOUR(QUILLON_AFFINE, spanAffine, false, false)
+QUILLON_FOUR(QUILLON_AFFINE, spanAffineDither, false, true)
+QUILLON_FOUR(QUILLON_AFFINE, spanAffineZ, true, false)
+QUILLON_FOUR(QUILLON_AFFINE, spanAffineDitherZ, true, true)
+QUILLON_TINT(spanTint256)
+QUILLON_TINT(spanTint128)
+QUILLON_TINT(spanTint64)
+QUILLON_TINT(spanTint32)
+

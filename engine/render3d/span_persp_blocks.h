@@ -1,0 +1,156 @@
+// The perspective span of the plain and the SSE2 paths: exact values
+// every eight pixels and a linear run between.
+#pragma once
+
+#include "engine/render3d/span_shared.h"
+#include "engine/render3d/span_sse2.h"
+
+namespace {
+
+// Eight pixels of a block from the exact values at its start and the
+// per-pixel steps, unrolled so that each pixel is only its texel and depth;
+// even pixel numbers get the dither offset `first`, odd ones `second`.
+template <int K, bool Z, bool Dither>
+[[gnu::always_inline]] inline void block8Plain(uint16_t* col, uint16_t* dep, const uint16_t* texels, PerspPoint at,
+                                               uint32_t su, uint32_t sv, uint32_t sz, uint32_t first, uint32_t second) {
+    using Uv = UvPair<K>;
+    uint64_t uv = Uv::of(at.u, at.v);
+    const uint64_t suv = Uv::of(su, sv);
+    const uint64_t offEven = Dither ? Uv::of(first, first) : 0, offOdd = Dither ? Uv::of(second, second) : 0;
+    if constexpr (Z) {
+        uint32_t z = at.z;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < 8; ++j) {
+            const uint32_t d = z >> 9;
+            if (d < dep[j]) {
+                dep[j] = static_cast<uint16_t>(d);
+                col[j] = texels[Uv::index(uv + ((j & 1) ? offOdd : offEven))];
+            }
+            uv += suv;
+            z += sz;
+        }
+    } else {
+        // Each pixel's u and v from one of two bases and a multiple of the
+        // step, which one address calculation forms (the bases kept from
+        // being rewritten into a chain of adds, each with a copy).
+        const uint64_t uv4 = opaque(uv + 4 * suv), suv3 = opaque(3 * suv);
+        const uint64_t at8[8] = {uv, uv + suv, uv + 2 * suv, uv + suv3, uv4, uv4 + suv, uv4 + 2 * suv, uv4 + suv3};
+        uint32_t z = at.z;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < 8; ++j) {
+            col[j] = texels[Uv::index(at8[j] + ((j & 1) ? offOdd : offEven))];
+            dep[j] = static_cast<uint16_t>(z >> 9);
+            z += sz;
+        }
+    }
+}
+
+// Exact values at an odd first pixel, every 8 pixels after it with a
+// linear run between, and at every pixel after the last block. The last
+// block's look-ahead stands on the first pixel after it, so that pixel
+// takes the value already computed.
+template <int K, bool Z, bool Dither, bool Vector, bool Fast>
+[[gnu::always_inline]] inline void perspSpanRun(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
+                                                int32_t xStart, int32_t width, int32_t r, int32_t w0, int32_t uw0,
+                                                int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
+    const int32_t column = xStart >> 16;
+    uint32_t first = 0, second = 0;
+    if (Dither) {
+        const DitherOffsets off = ditherOffsets(column);
+        first = off.even;
+        second = off.odd;
+    }
+    const uint16_t* texels = texture->texels;
+    uint16_t* col = colourRow + column;
+    uint16_t* dep = depthRow + column;
+    PerspWalk<Fast> walk(w0, uw0, vw0, spanStep(w0, w1, r), spanStep(uw0, uw1, r), spanStep(vw0, vw1, r));
+    int32_t n = width;
+    // The odd-first-pixel rule goes by column: the buffers are 4-byte
+    // aligned with an even pitch, so an odd column is an odd address.
+    if (column & 1) {
+        widePixel<K, Z>(col, dep, texels, walk.wide(), first);
+        if (--n == 0) return;
+        ++col;
+        ++dep;
+        walk.step(walk);
+        // Pixel number parity decides the dither offset, so what follows
+        // an odd first pixel takes the offsets the other way round.
+        const uint32_t t = first;
+        first = second;
+        second = t;
+    }
+    PerspPoint cur = walk.point();
+    const PerspWalk<Fast> eight = walk.scaled(8);
+    for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
+        walk.step(eight);
+        const PerspPoint ahead = walk.point();
+#if defined(QUILLON_SPAN_SSE2)
+        if constexpr (Vector) {
+            block8Sse2<K, Z, Dither>(col, dep, texels, cur, ahead, first, second);
+        } else
+#endif
+        {
+            // Each block restarts from the exact values computed for its
+            // end, so the rounding of the steps never carries into the next.
+            const uint32_t sz = static_cast<uint32_t>(static_cast<int32_t>(ahead.z - cur.z) >> 3);
+            const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(ahead.u - cur.u) >> 3);
+            const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(ahead.v - cur.v) >> 3);
+            block8Plain<K, Z, Dither>(col, dep, texels, cur, su, sv, sz, first, second);
+        }
+        col += 8;
+        dep += 8;
+        cur = ahead;
+    }
+    const int32_t rest = n & 7;
+    if (rest == 0) return;
+    texturedPixel<K, Z, true>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
+    for (int32_t j = 1; j < rest; ++j) {
+        walk.step(walk);
+        widePixel<K, Z>(col + j, dep + j, texels, walk.wide(), (j & 1) ? second : first);
+    }
+}
+
+// Spans that meet a w outside the fast range are rare; on their own they
+// leave the common path its registers.
+template <int K, bool Z, bool Dither, bool Vector>
+[[gnu::noinline]] void perspSpanChecked(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                        int32_t width, int32_t r, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1,
+                                        int32_t uw1, int32_t vw1) {
+    perspSpanRun<K, Z, Dither, Vector, false>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+}
+
+template <int K, bool Z, bool Dither, bool Vector>
+[[gnu::always_inline]] inline void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
+                                       int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
+                                       int32_t vw1) {
+    if (width <= 0 || width > 255) return;
+    const int32_t r = reciprocalTable[width];
+    // w runs linearly along the span and the farthest exact value is taken
+    // at pixel `width`, so when both ends lie in [128, 2^31) so does every
+    // one, and none needs the reciprocal's check.
+    const int32_t dw = static_cast<int32_t>(spanStep(w0, w1, r));
+    const int64_t wEnd = int64_t{w0} + int64_t{width} * dw;
+    if (w0 >= 128 && wEnd >= 128 && wEnd <= INT32_MAX)
+        perspSpanRun<K, Z, Dither, Vector, true>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+    else
+        perspSpanChecked<K, Z, Dither, Vector>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+}
+
+// The routines as the fills call them: all the rows of a polygon (or as
+// many as the fill gathers) in one call, so the set-up around a span is
+// paid once for them all. Moving loop invariants out of the loops would
+// hold the reciprocal's constants in registers, which the block loop
+// needs for its own values (it then keeps them on the stack); left where
+// they are, the constants are immediates. The walk after the blocks is
+// the one the blocks stepped, not formed again from the block count.
+template <int K, bool Z, bool Dither, bool Vector>
+QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
+    for (const SpanRow* row = rows; row < rows + count; ++row) {
+        if (Dither) ditherRowParity = row->parity;
+        perspSpanBlocks<K, Z, Dither, Vector>(row->colourRow, row->depthRow, texture, row->from.x, row->width,
+                                              row->from.w, row->from.uw, row->from.vw, row->to.w, row->to.uw,
+                                              row->to.vw);
+    }
+}
+
+}  // namespace
