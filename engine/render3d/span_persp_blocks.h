@@ -145,7 +145,9 @@ template <int K, bool Z, bool Dither, bool Vector>
 // the one the blocks stepped, not formed again from the block count.
 template <int K, bool Z, bool Dither, bool Vector>
 QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
-    for (const SpanRow* row = rows; row < rows + count; ++row) {
+    if (count <= 0) return;
+    // Compared for inequality, the end test counts fewer instructions.
+    for (const SpanRow *row = rows, *const end = rows + count; row != end; ++row) {
         if (Dither) ditherRowParity = row->parity;
         perspSpanBlocks<K, Z, Dither, Vector>(row->colourRow, row->depthRow, texture, row->from.x, row->width,
                                               row->from.w, row->from.uw, row->from.vw, row->to.w, row->to.uw,

@@ -125,22 +125,58 @@ inline void texturedPixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, 
     }
 }
 
-// Pixels i to n - 1 of a run whose values at pixel i are (u, v, z) and
-// step by (du, dv, dz); even pixel numbers get the offset `first`, odd
-// ones `second`.
+// A value the compiler may not look into, so that it cannot rewrite what
+// is formed from it.
+inline uint64_t opaque(uint64_t q) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(q));
+#endif
+    return q;
+}
+
+// u and v of a linear run's pixel in one 64-bit value, so that one add
+// steps both: u in the low half, v from bit 40. Bits 32 to 39 count the
+// carries out of u, one at most for each of a run's 254 steps and one for
+// a dither offset, so they never reach v; the bits of v lost off the top
+// lie above every bit the index reads. As in UvPair, one multiply brings
+// the two masked fields together: the 2^(40 - K) term moves iu, at bit 16,
+// right below iv, at bit 56.
+template <int K>
+struct RunPair {
+    static constexpr uint64_t side = (1u << K) - 1;
+    static constexpr uint64_t mask = (side << 16) | (side << 56);
+    static constexpr uint64_t gather = 1 + (uint64_t{1} << (40 - K));
+    static uint64_t of(uint32_t u, uint32_t v) { return uint64_t{u} | (uint64_t{v} << 40); }
+    // The multiplier as `by`, kept in a register (the compiler would
+    // otherwise make the multiply by a constant this wide a chain of
+    // shifts and adds).
+    static uint32_t index(uint64_t uv, uint64_t by) { return static_cast<uint32_t>(((uv & mask) * by) >> (56 - K)); }
+};
+
+// Pixels i to n - 1 (n at most 255) of a run whose values at pixel i are
+// (u, v, z) and step by (du, dv, dz); even pixel numbers get the offset
+// `first`, odd ones `second`.
 template <int K, bool Z, bool Dither>
 inline void linearTail(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t i, int32_t n, uint32_t u,
                        uint32_t du, uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
+    using Uv = RunPair<K>;
+    uint64_t uv = Uv::of(u, v);
+    const uint64_t duv = Uv::of(du, dv);
+    const uint64_t offEven = Dither ? Uv::of(first, first) : 0, offOdd = Dither ? Uv::of(second, second) : 0;
+    const uint64_t gather = opaque(Uv::gather);
     for (; i < n; ++i) {
-        uint32_t uu = u, vv = v;
-        if (Dither) {
-            const uint32_t off = (i & 1) ? second : first;
-            uu += off;
-            vv += off;
+        const uint32_t d = z >> 9;
+        const uint32_t index = Uv::index(uv + ((i & 1) ? offOdd : offEven), gather);
+        if (Z) {
+            if (d < dep[i]) {
+                dep[i] = static_cast<uint16_t>(d);
+                col[i] = texels[index];
+            }
+        } else {
+            dep[i] = static_cast<uint16_t>(d);
+            col[i] = texels[index];
         }
-        texturedPixel<K, Z, true>(col + i, dep + i, texels, uu, vv, z);
-        u += du;
-        v += dv;
+        uv += duv;
         z += dz;
     }
 }
@@ -233,15 +269,6 @@ template <int K, bool Z, typename Wide>
         *dep = static_cast<uint16_t>(d);
         *col = texels[index];
     }
-}
-
-// A value the compiler may not look into, so that it cannot rewrite what
-// is formed from it.
-inline uint64_t opaque(uint64_t q) {
-#if defined(__GNUC__) || defined(__clang__)
-    asm("" : "+r"(q));
-#endif
-    return q;
 }
 
 // u and v of a pixel in one 64-bit value, so that one add steps both: u in
