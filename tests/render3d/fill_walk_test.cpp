@@ -240,6 +240,15 @@ TEST_F(FillWalkTest, EveryFillDrawsTheRowsOfTheModelWalk) {
     for (int32_t k = 0; k < 4; ++k) textures[k] = std::make_unique<TestTexture>(5 + k);
     Rng rng(20261219);
     TestTarget ours(TARGET_WIDTH, TARGET_ROWS), model(TARGET_WIDTH, TARGET_ROWS);
+    // Seeded cells, depths that some rows pass and some do not.
+    std::vector<uint16_t> seededColour(ours.colour.size()), seededDepth(ours.depth.size());
+    uint32_t cells = static_cast<uint32_t>(rng());
+    for (size_t i = 0; i < seededColour.size(); ++i) {
+        cells = cells * 1664525u + 1013904223u;
+        seededColour[i] = static_cast<uint16_t>(cells >> 16);
+        cells = cells * 1664525u + 1013904223u;
+        seededDepth[i] = static_cast<uint16_t>(0x1000 + (cells >> 20));
+    }
     int32_t drawn = 0, wide = 0;
     for (int32_t shape = 0; shape < 300; ++shape) {
         Shape s;
@@ -251,14 +260,11 @@ TEST_F(FillWalkTest, EveryFillDrawsTheRowsOfTheModelWalk) {
             const int32_t lastLevel = persp ? bestVectorLevel() : VECTOR_PLAIN;
             for (int32_t level = VECTOR_PLAIN; level <= lastLevel; ++level) {
                 setVectorLevel(static_cast<VectorLevel>(level));
-                // Both targets from the same seeded cells, depths that some
-                // rows pass and some do not.
-                uint32_t cells = static_cast<uint32_t>(rng());
-                for (size_t i = 0; i < ours.colour.size(); ++i) {
-                    cells = cells * 1664525u + 1013904223u;
-                    ours.colour[i] = model.colour[i] = static_cast<uint16_t>(cells >> 16);
-                    cells = cells * 1664525u + 1013904223u;
-                    ours.depth[i] = model.depth[i] = static_cast<uint16_t>(0x1000 + (cells >> 20));
+                // Both targets from the same seeded cells (copied into
+                // place: the targets point at their buffers).
+                for (TestTarget* t : {&ours, &model}) {
+                    std::copy(seededColour.begin(), seededColour.end(), t->colour.begin());
+                    std::copy(seededDepth.begin(), seededDepth.end(), t->depth.begin());
                 }
                 const uint32_t startParity = static_cast<uint32_t>(rng()) & 1;
                 uint32_t modelParity = startParity;
