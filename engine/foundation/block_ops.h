@@ -147,6 +147,34 @@ inline void fillTwoRuns(uint16_t* a, uint16_t va, uint16_t* b, uint16_t vb, size
     fillCells(b, count, vb);
 }
 
+struct EightWords {
+    uint64_t a, b, c, d, e, f, g, h;
+};
+
+inline EightWords loadEightWords(const uint8_t* s) {
+    EightWords w;
+    std::memcpy(&w.a, s, 8);
+    std::memcpy(&w.b, s + 8, 8);
+    std::memcpy(&w.c, s + 16, 8);
+    std::memcpy(&w.d, s + 24, 8);
+    std::memcpy(&w.e, s + 32, 8);
+    std::memcpy(&w.f, s + 40, 8);
+    std::memcpy(&w.g, s + 48, 8);
+    std::memcpy(&w.h, s + 56, 8);
+    return w;
+}
+
+inline void storeEightWords(uint8_t* d, const EightWords& w) {
+    std::memcpy(d, &w.a, 8);
+    std::memcpy(d + 8, &w.b, 8);
+    std::memcpy(d + 16, &w.c, 8);
+    std::memcpy(d + 24, &w.d, 8);
+    std::memcpy(d + 32, &w.e, 8);
+    std::memcpy(d + 40, &w.f, 8);
+    std::memcpy(d + 48, &w.g, 8);
+    std::memcpy(d + 56, &w.h, 8);
+}
+
 // bytes bytes from `from` to `to`; the blocks do not overlap.
 inline void copyBlock(void* to, const void* from, size_t bytes) {
     uint8_t* d = static_cast<uint8_t*>(to);
@@ -171,26 +199,16 @@ inline void copyBlock(void* to, const void* from, size_t bytes) {
         asm volatile("" ::: "memory");
     }
 #endif
-    // Eight words a step, each in a register of its own (an array here
-    // would go through the stack on its way).
+    // Sixteen words a step, then eight, each word in a register of its own
+    // (an array here would go through the stack on its way).
+    for (; i + 128 <= bytes; i += 128) {
+        const EightWords x = loadEightWords(s + i), y = loadEightWords(s + i + 64);
+        storeEightWords(d + i, x);
+        storeEightWords(d + i + 64, y);
+        asm volatile("" ::: "memory");
+    }
     for (; i + 64 <= bytes; i += 64) {
-        uint64_t q0, q1, q2, q3, q4, q5, q6, q7;
-        std::memcpy(&q0, s + i, 8);
-        std::memcpy(&q1, s + i + 8, 8);
-        std::memcpy(&q2, s + i + 16, 8);
-        std::memcpy(&q3, s + i + 24, 8);
-        std::memcpy(&q4, s + i + 32, 8);
-        std::memcpy(&q5, s + i + 40, 8);
-        std::memcpy(&q6, s + i + 48, 8);
-        std::memcpy(&q7, s + i + 56, 8);
-        std::memcpy(d + i, &q0, 8);
-        std::memcpy(d + i + 8, &q1, 8);
-        std::memcpy(d + i + 16, &q2, 8);
-        std::memcpy(d + i + 24, &q3, 8);
-        std::memcpy(d + i + 32, &q4, 8);
-        std::memcpy(d + i + 40, &q5, 8);
-        std::memcpy(d + i + 48, &q6, 8);
-        std::memcpy(d + i + 56, &q7, 8);
+        storeEightWords(d + i, loadEightWords(s + i));
         asm volatile("" ::: "memory");
     }
     if (i < bytes) std::memcpy(d + i, s + i, bytes - i);
