@@ -192,7 +192,9 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
             if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0) {
                 // A backward row's width, -(d >> 16), is (65535 - d) >> 16:
                 // that value is stepped instead, so the width is one shift.
+                // Two rows a step share the loop's test.
                 uint32_t back = 65535u - static_cast<uint32_t>(d);
+#pragma GCC unroll 2
                 for (int32_t k = m; k > 0; --k) {
                     const int32_t width = static_cast<int32_t>(back >> 16);
                     out.row(colourRow, depthRow, width, atB, atA);
