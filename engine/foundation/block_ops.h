@@ -131,12 +131,17 @@ inline void fillTwoRuns(uint16_t* a, uint16_t va, uint16_t* b, uint16_t vb, size
     if (count >= 64) {
         const uint64_t x = va * 0x0001000100010001ull;
         const uint64_t y = vb * 0x0001000100010001ull;
-        const size_t blocks = count & ~size_t{31};
+        const size_t blocks = count & ~size_t{63};
         // b's cells are found from a's, so the loop steps one pointer.
+        // Each half of a step ends in the empty asm, which keeps the
+        // compiler from making a run of zeros a byte-string store.
         const ptrdiff_t toB = b - a;
-        for (uint16_t* end = a + blocks; a != end; a += 32) {
+        for (uint16_t* end = a + blocks; a != end; a += 64) {
             for (int k = 0; k < 32; k += 4) std::memcpy(a + k, &x, 8);
             for (int k = 0; k < 32; k += 4) std::memcpy(a + toB + k, &y, 8);
+            asm volatile("" ::: "memory");
+            for (int k = 32; k < 64; k += 4) std::memcpy(a + k, &x, 8);
+            for (int k = 32; k < 64; k += 4) std::memcpy(a + toB + k, &y, 8);
             asm volatile("" ::: "memory");
         }
         b = a + toB;
