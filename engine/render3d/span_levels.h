@@ -28,6 +28,7 @@ namespace {
 template <PerspRowsSpan Rows>
 void perspFromArguments(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
                         int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1, int32_t vw1) {
+    if (width <= 0 || width > 255) return;
     const SpanRow row{{xStart, w0, uw0, vw0}, {xStart, w1, uw1, vw1}, colourRow, depthRow, width, ditherRowParity};
     Rows(texture, &row, 1);
 }

@@ -236,7 +236,6 @@ template <int K, bool Z, bool Dither>
 [[gnu::always_inline]] QUILLON_AVX2 inline void perspSpanAvx2(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                                 int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
                                 int32_t vw1) {
-    if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
     const int32_t column = xStart >> 16;
     const int32_t odd = column & 1;

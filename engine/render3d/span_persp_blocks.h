@@ -123,7 +123,6 @@ template <int K, bool Z, bool Dither, bool Vector>
 [[gnu::always_inline]] inline void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
                                        int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
                                        int32_t vw1) {
-    if (width <= 0 || width > 255) return;
     const int32_t r = reciprocalTable[width];
     // w runs linearly along the span and the farthest exact value is taken
     // at pixel `width`, so when both ends lie in [128, 2^31) so does every

@@ -128,7 +128,8 @@ struct SpanEnd {
 };
 
 // A polygon's rows for the same routine, handed over in one call: each
-// row's colour and depth rows, its width, its ends (the span runs from
+// row's colour and depth rows, its width (1 to 255: the rows routines do
+// not check it, the named ones do), its ends (the span runs from
 // `from`, whose x is its start, to `to`) and the dither parity of its
 // screen row, to which ditherRowParity is set before the row is drawn.
 struct SpanRow {
