@@ -112,12 +112,14 @@ template <int NV, int Dir>
     const int32_t* to = reinterpret_cast<const int32_t*>(&w.v[nxt].at);
     auto step = [&](int i) { return static_cast<uint32_t>(stepOf(from[i], to[i], r)); };
     e.at = w.v[cur].at;
-    if constexpr (NV == 3) {
-        e.step = EdgeLanes{step(0), step(1), step(2), step(3)};
-    } else {
-        static_assert(NV == 1);
-        e.step = EdgeLanes{step(0), step(1), 0, 0};
-    }
+    // The steps stored one by one: built in a vector register they would
+    // cost a shuffle each.
+    uint32_t* st = reinterpret_cast<uint32_t*>(&e.step);
+    static_assert(NV == 3 || NV == 1);
+    st[0] = step(0);
+    st[1] = step(1);
+    st[2] = NV == 3 ? step(2) : 0;
+    st[3] = NV == 3 ? step(3) : 0;
     e.index = nxt;
     e.rows = h;
     return true;
