@@ -141,7 +141,9 @@ template <int K, bool Z, bool Dither, bool Vector>
 // hold the reciprocal's constants in registers, which the block loop
 // needs for its own values (it then keeps them on the stack); left where
 // they are, the constants are immediates. The walk after the blocks is
-// the one the blocks stepped, not formed again from the block count.
+// the one the blocks stepped, not formed again from the block count. The
+// strength reduction and the extra passes left out count less, as
+// measured, without a reason this simple.
 template <int K, bool Z, bool Dither, bool Vector>
 QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
     if (count <= 0) return;

@@ -24,10 +24,13 @@
 #endif
 #endif
 
-// GCC's loop-invariant motion and its closed forms of a loop's final
-// values left out of a function (clang has no such switch per function).
+// GCC's loop-invariant motion, its closed forms of a loop's final values,
+// its straight-line strength reduction and its "expensive" extra passes
+// left out of a function (clang has no such switch per function): for the
+// plain perspective rows each of them counts more instructions than it
+// saves (measured with bench/count.sh).
 #if defined(__GNUC__) && !defined(__clang__)
-#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants", "no-tree-scev-cprop")))
+#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants", "no-tree-scev-cprop", "no-tree-slsr", "no-expensive-optimizations")))
 #else
 #define QUILLON_KEEP_INVARIANTS
 #endif
