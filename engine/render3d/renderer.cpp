@@ -181,9 +181,10 @@ inline int32_t firstFromOne(uint32_t mask) {
 // One plane over a polygon whose vertex codes are known and of which some
 // vertex lies outside the plane; the codes follow the vertices into the
 // result, and outside becomes the union of the result's codes.
+// Inlined into the chain of passes, which then makes no call per pass.
 template <ClipPlane P>
-bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes, uint32_t*& spareCodes, uint32_t& outside,
-               Renderer* r) {
+[[gnu::always_inline]] inline bool clipCoded(ScreenPolygon*& polygon, ScreenPolygon*& spare, uint32_t*& codes,
+                                             uint32_t*& spareCodes, uint32_t& outside, Renderer* r) {
     ScreenPolygon* in = polygon;
     const int32_t n = in->count;
     // Bit i set: vertex i lies outside the plane.
