@@ -190,9 +190,9 @@ void Display::present(DirtyGrid& grid) {
     // from the last pixel of its first row.
     Surface src = portrait ? Surface{16, 2, 480, back, bounds}
                            : Surface{16, yPitch, -xPitch, back + 2 * (width - 1), bounds};
-    // Past three quarters of the screen one copy of it all costs less than
-    // the rectangles; a race's 3D view alone is a band of whole rows.
-    if (portrait && grid.dirtyArea() > width * height / 4 * 3) grid.markAll();
+    // Past a third of the screen one copy of it all is cheaper than walking
+    // many rectangles.
+    if (portrait && grid.dirtyArea() > width * height / 3) grid.markAll();
     RectList list;
     grid.toRects(list, bounds);
     for (const Rect& r : list) {

@@ -108,33 +108,33 @@ TEST_F(DisplayTest, PresentCopiesOnlyDirtyCellsAndClearsTheGrid) {
     EXPECT_EQ(plat::headless::displayCalls().endDraw, 2);
 }
 
-TEST_F(DisplayTest, MoreThanThreeQuartersDirtyCopiesTheWholeScreen) {
+TEST_F(DisplayTest, MoreThanAThirdDirtyCopiesTheWholeScreen) {
     openWithPattern(1);
-    // 24 columns over 30 rows: 720 cells of 80 pixels, exactly three quarters.
-    grid.mark(Rect{0, 0, 191, 299});
-    EXPECT_EQ(grid.dirtyArea(), 57600);
+    // 10 columns over all 32 rows: 320 cells of 80 pixels, exactly a third.
+    grid.mark(Rect{0, 0, 79, 320});
+    EXPECT_EQ(grid.dirtyArea(), 25600);
     display.present(grid);
-    EXPECT_EQ(countArrived(), 57600);
+    EXPECT_EQ(countArrived(), 25600);
 
     plat::headless::fillFrameBuffer(SENTINEL);
-    grid.mark(Rect{0, 0, 191, 299});
-    grid.mark(Rect{230, 310, 231, 311});  // one cell more
+    grid.mark(Rect{0, 0, 79, 320});
+    grid.mark(Rect{200, 0, 201, 1});  // one cell more
     display.present(grid);
     EXPECT_EQ(countArrived(), 240 * 320);
 }
 
 TEST_F(DisplayTest, ABandOfWholeRowsArrivesAsItIs) {
     openWithPattern(1);
-    // Rows 45 to 224 of the whole width, as a race's 3D view marks them:
-    // cells of 10 rows take rows 40 to 229.
-    grid.mark(Rect{0, 45, 239, 224});
+    // Rows 45 to 124 of the whole width: cells of 10 rows take rows 40 to
+    // 129, less than a third of the screen.
+    grid.mark(Rect{0, 45, 239, 124});
     display.present(grid);
-    EXPECT_EQ(countArrived(), 240 * 190);
-    for (const int32_t y : {40, 45, 224, 229})
+    EXPECT_EQ(countArrived(), 240 * 90);
+    for (const int32_t y : {40, 45, 124, 129})
         for (const int32_t x : {0, 239})
             EXPECT_EQ(plat::headless::framePixel(x, y), pattern(x, y)) << x << "," << y;
     EXPECT_EQ(plat::headless::framePixel(0, 39), SENTINEL);
-    EXPECT_EQ(plat::headless::framePixel(239, 230), SENTINEL);
+    EXPECT_EQ(plat::headless::framePixel(239, 130), SENTINEL);
 }
 
 TEST_F(DisplayTest, LandscapeIsTurnedIntoPortrait) {
