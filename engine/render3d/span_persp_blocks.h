@@ -142,8 +142,8 @@ template <int K, bool Z, bool Dither, bool Vector>
 // needs for its own values (it then keeps them on the stack); left where
 // they are, the constants are immediates. The walk after the blocks is
 // the one the blocks stepped, not formed again from the block count. The
-// strength reduction and the extra passes left out count less, as
-// measured, without a reason this simple.
+// strength reduction, the extra passes and the induction variables' rewrite
+// left out count less, as measured, without a reason this simple.
 template <int K, bool Z, bool Dither, bool Vector>
 QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
     if (count <= 0) return;

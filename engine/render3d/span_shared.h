@@ -25,12 +25,12 @@
 #endif
 
 // GCC's loop-invariant motion, its closed forms of a loop's final values,
-// its straight-line strength reduction and its "expensive" extra passes
-// left out of a function (clang has no such switch per function): for the
+// its straight-line strength reduction, its "expensive" extra passes and
+// its rewriting of induction variables left out of a function (clang has no such switch per function): for the
 // plain perspective rows each of them counts more instructions than it
 // saves (measured with bench/count.sh).
 #if defined(__GNUC__) && !defined(__clang__)
-#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants", "no-tree-scev-cprop", "no-tree-slsr", "no-expensive-optimizations")))
+#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants", "no-tree-scev-cprop", "no-tree-slsr", "no-expensive-optimizations", "no-ivopts")))
 #else
 #define QUILLON_KEEP_INVARIANTS
 #endif
