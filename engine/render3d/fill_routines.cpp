@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/render3d/fixed_math.h"
 #include "engine/render3d/renderer.h"
@@ -209,35 +210,33 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
                     if (Dither) ditherRowParity ^= 1;
                 }
                 d = static_cast<int32_t>(65535u - back);
-            } else if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first <= WIDEST_FORWARD &&
-                       last <= WIDEST_FORWARD) {
-                for (int32_t k = m; k > 0; --k) {
-                    const int32_t width = d >> 16;
-                    if (width < 0) {
-                        out.row(colourRow, depthRow, -width, atB, atA);
-                        pixels -= width;
-                    } else if (width > 0) {
-                        out.row(colourRow, depthRow, width + 1, atA, atB);
-                        pixels += width + 1;
-                    }
-                    next();
-                }
             } else {
-                for (int32_t k = m; k > 0; --k) {
-                    const int32_t width = d >> 16;
-                    if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) {
-                        sink.end(out);
-                        filledPixelCount += static_cast<uint32_t>(pixels);
-                        return pixels;
+                // Rows either way; only a chunk with an end out of range
+                // tests each row, and the first too wide one ends the polygon.
+                auto rowsEitherWay = [&](auto checked) {
+                    for (int32_t k = m; k > 0; --k) {
+                        const int32_t width = d >> 16;
+                        if constexpr (decltype(checked)::value) {
+                            if (width > MAX_SPAN_WIDTH - 1 || width < -(MAX_SPAN_WIDTH - 1)) return false;
+                        }
+                        if (width < 0) {
+                            out.row(colourRow, depthRow, -width, atB, atA);
+                            pixels -= width;
+                        } else if (width > 0) {
+                            out.row(colourRow, depthRow, width + 1, atA, atB);
+                            pixels += width + 1;
+                        }
+                        next();
                     }
-                    if (width < 0) {
-                        out.row(colourRow, depthRow, -width, atB, atA);
-                        pixels -= width;
-                    } else if (width > 0) {
-                        out.row(colourRow, depthRow, width + 1, atA, atB);
-                        pixels += width + 1;
-                    }
-                    next();
+                    return true;
+                };
+                if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first <= WIDEST_FORWARD &&
+                    last <= WIDEST_FORWARD) {
+                    rowsEitherWay(std::false_type{});
+                } else if (!rowsEitherWay(std::true_type{})) {
+                    sink.end(out);
+                    filledPixelCount += static_cast<uint32_t>(pixels);
+                    return pixels;
                 }
             }
             sink.end(out);
