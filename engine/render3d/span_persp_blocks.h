@@ -137,15 +137,9 @@ template <int K, bool Z, bool Dither, bool Vector>
 
 // The routines as the fills call them: all the rows of a polygon (or as
 // many as the fill gathers) in one call, so the set-up around a span is
-// paid once for them all. Moving loop invariants out of the loops would
-// hold the reciprocal's constants in registers, which the block loop
-// needs for its own values (it then keeps them on the stack); left where
-// they are, the constants are immediates. The walk after the blocks is
-// the one the blocks stepped, not formed again from the block count. The
-// strength reduction, the extra passes and the induction variables' rewrite
-// left out count less, as measured, without a reason this simple.
+// paid once for them all.
 template <int K, bool Z, bool Dither, bool Vector>
-QUILLON_KEEP_INVARIANTS void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
+void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
     if (count <= 0) return;
     // Compared for inequality, the end test counts fewer instructions.
     for (const SpanRow *row = rows, *const end = rows + count; row != end; ++row) {

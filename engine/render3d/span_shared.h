@@ -24,17 +24,6 @@
 #endif
 #endif
 
-// GCC's loop-invariant motion, its closed forms of a loop's final values,
-// its straight-line strength reduction, its "expensive" extra passes and
-// its rewriting of induction variables left out of a function (clang has no such switch per function): for the
-// plain perspective rows each of them counts more instructions than it
-// saves (measured with bench/count.sh).
-#if defined(__GNUC__) && !defined(__clang__)
-#define QUILLON_KEEP_INVARIANTS __attribute__((optimize("no-move-loop-invariants", "no-tree-scev-cprop", "no-tree-slsr", "no-expensive-optimizations", "no-ivopts")))
-#else
-#define QUILLON_KEEP_INVARIANTS
-#endif
-
 // The reciprocal's steps as they are, every product cut to 32 bits.
 int32_t reciprocalExact(int32_t a);
 
