@@ -83,11 +83,11 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     const PerspWalk<Fast> eight = walk.scaled(8);
     for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
         walk.step(eight);
-        // Hidden from the compiler, the walk is not formed again from the
-        // block count after the blocks (two multiplies and reloads): the
-        // pixels after them take it as the blocks left it.
+        // Hidden from the compiler, w's and uw's walk is not formed again
+        // from the block count after the blocks (two multiplies and
+        // reloads): the pixels after them take it as the blocks left it.
+        // (vw's hidden as well counts more.)
         walk.wu = opaque(walk.wu);
-        walk.vw = opaque(walk.vw);
         const PerspPoint ahead = walk.point();
 #if defined(QUILLON_SPAN_SSE2)
         if constexpr (Vector) {
