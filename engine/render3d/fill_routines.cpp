@@ -1,5 +1,6 @@
 #include "engine/render3d/fill_routines.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -80,6 +81,22 @@ private:
     // their values anyway.
     int32_t top_ = 0, topX_ = INT32_MAX, topY_ = INT32_MAX, bottomY_ = INT32_MIN;
 };
+
+// Gathers p's vertices for the walk, each with the three values
+// values(i, vertex) gives; false for a polygon the walk cannot take.
+template <class Values>
+[[gnu::always_inline]] inline bool gatherPolygon(ScreenPolygon* p, WalkPolygon& w, Values values) {
+    const int32_t n = p->count;
+    if (n < 3 || n > MAX_POLYGON_VERTICES) return false;
+    WalkGatherer gather(w);
+    for (int32_t i = 0; i < n; ++i) {
+        PolygonVertex& pv = p->vertices[i];
+        const auto [v0, v1, v2] = values(pv);
+        gather.add(i, pv.vertex, v0, v1, v2);
+    }
+    gather.finish(n);
+    return true;
+}
 
 struct Edge {
     int32_t index;  // the vertex the current segment ends at
@@ -291,14 +308,8 @@ Fn spanForTexture(const Texture* texture, Fn s256, Fn s128, Fn s64, Fn s32) {
 
 template <bool Dither>
 int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
-    if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     WalkPolygon w;
-    WalkGatherer gather(w);
-    for (int32_t i = 0; i < p->count; ++i) {
-        const PolygonVertex& pv = p->vertices[i];
-        gather.add(i, pv.vertex, pv.u, pv.v, pv.vertex->z);
-    }
-    gather.finish(p->count);
+    if (!gatherPolygon(p, w, [](const PolygonVertex& pv) { return std::array{pv.u, pv.v, pv.vertex->z}; })) return 0;
     const Texture* texture = p->texture;
     // The ends pass through memory: taken out of vector registers each
     // value would cost a shuffle.
@@ -322,19 +333,16 @@ constexpr int32_t PERSP_ROW_BATCH = 64;
 // would not give a w that fits 32 bits, nor could 0 be divided by.
 template <bool Dither>
 int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
-    if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
     WalkPolygon w;
-    WalkGatherer gather(w);
-    for (int32_t i = 0; i < p->count; ++i) {
-        PolygonVertex& pv = p->vertices[i];
+    const bool walkable = gatherPolygon(p, w, [](PolygonVertex& pv) {
         int64_t z = pv.vertex->z;
         if (z < 65) z = 65;
         pv.w = static_cast<int32_t>((int64_t{32} << 32) / z);
         pv.uw = static_cast<int32_t>(static_cast<int64_t>(pv.u) * pv.w >> 16);
         pv.vw = static_cast<int32_t>(static_cast<int64_t>(pv.v) * pv.w >> 16);
-        gather.add(i, pv.vertex, pv.w, pv.uw, pv.vw);
-    }
-    gather.finish(p->count);
+        return std::array{pv.w, pv.uw, pv.vw};
+    });
+    if (!walkable) return 0;
     // A texture of no span size walks the rows and draws none.
     if (!spans) spans = [](const Texture*, const SpanRow*, int32_t) {};
     struct Batch {
@@ -403,12 +411,9 @@ int32_t fillPerspDitherZ(ScreenPolygon* p, RenderTarget* t) {
 }
 
 int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {
-    if (p->count < 3 || p->count > MAX_POLYGON_VERTICES) return 0;
-    const TintSpan span = spanForTexture<TintSpan>(p->texture, spanTint256, spanTint128, spanTint64, spanTint32);
     WalkPolygon w;
-    WalkGatherer gather(w);
-    for (int32_t i = 0; i < p->count; ++i) gather.add(i, p->vertices[i].vertex, p->vertices[i].vertex->z, 0, 0);
-    gather.finish(p->count);
+    if (!gatherPolygon(p, w, [](const PolygonVertex& pv) { return std::array{pv.vertex->z, 0, 0}; })) return 0;
+    const TintSpan span = spanForTexture<TintSpan>(p->texture, spanTint256, spanTint128, spanTint64, spanTint32);
     const uint16_t mask = p->tintMask, colour = p->tintColour;
     DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
         if (span) span(col, dep, p->texture, lane(from, 0), width, lane(from, 1), lane(to, 1), mask, colour);
