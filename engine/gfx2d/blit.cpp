@@ -63,32 +63,14 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
         const uint8_t* pa = Rule::usesPixelAlpha ? alpha + static_cast<intptr_t>(r) * stride : nullptr;
         int32_t i = 0;
         if constexpr (hasLanes<Rule>()) {
-            for (; i + 8 <= w; i += 8) {
-                Lanes sv, dv, av = splat(0);
-                std::memcpy(&sv, s + i, sizeof sv);
-                // A keyed picture's groups of key pixels alone (half of them
-                // in the race's panels) leave the destination as it is.
-                if constexpr (Rule::keyed) {
-                    if (allKey(sv)) continue;
-                }
-                std::memcpy(&dv, d + i, sizeof dv);
-                if constexpr (Rule::usesPixelAlpha) {
-                    ByteLanes bytes;
-                    std::memcpy(&bytes, pa + i, sizeof bytes);
-                    av = __builtin_convertvector(bytes, Lanes);
-                }
-                dv = rule.apply8(dv, sv, av);
-                std::memcpy(d + i, &dv, sizeof dv);
-            }
-            // The last pixels as the last lanes of a group that ends with
-            // the row; the lanes drawn already keep what they hold.
-            if (i < w && w >= 8) {
-                const int32_t j = w - 8;
+            // Eight pixels from j on, the lanes set in `keep` left as they are.
+            // A keyed picture's groups of key pixels alone (half of them in
+            // the race's panels) leave the destination as it is.
+            const auto group = [&](int32_t j, Lanes keep) {
                 Lanes sv, dv, av = splat(0);
                 std::memcpy(&sv, s + j, sizeof sv);
-                // Every pixel left is a key pixel: the row is done.
                 if constexpr (Rule::keyed) {
-                    if (allKey(sv)) continue;
+                    if (allKey(sv)) return;
                 }
                 std::memcpy(&dv, d + j, sizeof dv);
                 if constexpr (Rule::usesPixelAlpha) {
@@ -96,9 +78,15 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
                     std::memcpy(&bytes, pa + j, sizeof bytes);
                     av = __builtin_convertvector(bytes, Lanes);
                 }
-                const Lanes done = reinterpret_cast<Lanes>(LANE_INDEX < splat(static_cast<uint16_t>(i - j)));
-                dv = (dv & done) | (rule.apply8(dv, sv, av) & ~done);
+                dv = (dv & keep) | (rule.apply8(dv, sv, av) & ~keep);
                 std::memcpy(d + j, &dv, sizeof dv);
+            };
+            for (; i + 8 <= w; i += 8) group(i, splat(0));
+            // The last pixels as the last lanes of a group that ends with
+            // the row; the lanes drawn already keep what they hold.
+            if (i < w && w >= 8) {
+                const int32_t j = w - 8;
+                group(j, reinterpret_cast<Lanes>(LANE_INDEX < splat(static_cast<uint16_t>(i - j))));
                 i = w;
             }
         }
