@@ -127,24 +127,26 @@ inline void fillTwoRuns(uint16_t* a, uint16_t va, uint16_t* b, uint16_t vb, size
         count -= wide;
     }
 #elif !defined(QUILLON_BLOCK_SSE2)
-    // Both runs in one loop: one count and one step for 64 cells.
-    if (count >= 64) {
+    // Both runs in one loop: one offset, counted up to 0 from the end of
+    // the runs' large part, and one add and branch for 128 cells of each.
+    // Each quarter of a step ends in the empty asm, which keeps the
+    // compiler from making a run of zeros a byte-string store.
+    if (count >= 128) {
         const uint64_t x = va * 0x0001000100010001ull;
         const uint64_t y = vb * 0x0001000100010001ull;
-        const size_t blocks = count & ~size_t{63};
-        // b's cells are found from a's, so the loop steps one pointer.
-        // Each half of a step ends in the empty asm, which keeps the
-        // compiler from making a run of zeros a byte-string store.
-        const ptrdiff_t toB = b - a;
-        for (uint16_t* end = a + blocks; a != end; a += 64) {
-            for (int k = 0; k < 32; k += 4) std::memcpy(a + k, &x, 8);
-            for (int k = 0; k < 32; k += 4) std::memcpy(a + toB + k, &y, 8);
-            asm volatile("" ::: "memory");
-            for (int k = 32; k < 64; k += 4) std::memcpy(a + k, &x, 8);
-            for (int k = 32; k < 64; k += 4) std::memcpy(a + toB + k, &y, 8);
-            asm volatile("" ::: "memory");
+        const size_t blocks = count & ~size_t{127};
+        uint16_t* aEnd = a + blocks;
+        uint16_t* bEnd = b + blocks;
+        for (ptrdiff_t i = -static_cast<ptrdiff_t>(blocks); i != 0; i += 128) {
+#pragma GCC unroll 4
+            for (int q = 0; q < 128; q += 32) {
+                for (int k = 0; k < 32; k += 4) std::memcpy(aEnd + i + q + k, &x, 8);
+                for (int k = 0; k < 32; k += 4) std::memcpy(bEnd + i + q + k, &y, 8);
+                asm volatile("" ::: "memory");
+            }
         }
-        b = a + toB;
+        a = aEnd;
+        b = bEnd;
         count -= blocks;
     }
 #endif
@@ -204,13 +206,25 @@ inline void copyBlock(void* to, const void* from, size_t bytes) {
         asm volatile("" ::: "memory");
     }
 #endif
-    // Sixteen words a step, then eight, each word in a register of its own
-    // (an array here would go through the stack on its way).
-    for (; i + 128 <= bytes; i += 128) {
-        const EightWords x = loadEightWords(s + i), y = loadEightWords(s + i + 64);
-        storeEightWords(d + i, x);
-        storeEightWords(d + i + 64, y);
-        asm volatile("" ::: "memory");
+    // Thirty-two words a step, then eight, each word in a register of its
+    // own (an array here would go through the stack on its way). The large
+    // steps run on one offset counted up to 0 from the end of their part,
+    // which the loads and stores add to their ends: one add and one branch
+    // a step for the loop.
+    if (i + 256 <= bytes) {
+        const size_t run = (bytes - i) & ~size_t{255};
+        uint8_t* dEnd = d + i + run;
+        const uint8_t* sEnd = s + i + run;
+        for (ptrdiff_t k = -static_cast<ptrdiff_t>(run); k != 0; k += 256) {
+            const EightWords w0 = loadEightWords(sEnd + k), w1 = loadEightWords(sEnd + k + 64);
+            const EightWords w2 = loadEightWords(sEnd + k + 128), w3 = loadEightWords(sEnd + k + 192);
+            storeEightWords(dEnd + k, w0);
+            storeEightWords(dEnd + k + 64, w1);
+            storeEightWords(dEnd + k + 128, w2);
+            storeEightWords(dEnd + k + 192, w3);
+            asm volatile("" ::: "memory");
+        }
+        i += run;
     }
     for (; i + 64 <= bytes; i += 64) {
         storeEightWords(d + i, loadEightWords(s + i));
