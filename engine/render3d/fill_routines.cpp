@@ -306,51 +306,24 @@ Fn spanForTexture(const Texture* texture, Fn s256, Fn s128, Fn s64, Fn s32) {
     }
 }
 
-template <bool Dither>
-int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineSpan span) {
-    WalkPolygon w;
-    if (!gatherPolygon(p, w, [](const PolygonVertex& pv) { return std::array{pv.u, pv.v, pv.vertex->z}; })) return 0;
-    const Texture* texture = p->texture;
-    // The ends pass through memory: taken out of vector registers each
-    // value would cost a shuffle.
-    DrawEachRow sink{[&](uint16_t* col, uint16_t* dep, int32_t width, const EdgeLanes& from, const EdgeLanes& to) {
-        int32_t a[4], b[4];
-        std::memcpy(a, &from, sizeof a);
-        std::memcpy(b, &to, sizeof b);
-        span(col, dep, texture, a[0], width, a[1], b[1], a[2], b[2], a[3], b[3]);
-    }};
-    // A texture of no span size walks the rows and draws none.
-    if (!span) span = [](uint16_t*, uint16_t*, const Texture*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, int32_t) {};
-    return walkPolygon<3, Dither>(w, t, sink);
-}
+// The rows a fill gathers before handing them to its span routine in one
+// call.
+constexpr int32_t ROW_BATCH = 64;
 
-// The rows a perspective fill gathers before handing them to its span
-// routine in one call.
-constexpr int32_t PERSP_ROW_BATCH = 64;
+using RowsSpan = void (*)(const Texture* texture, const SpanRow* rows, int32_t count);
+static_assert(std::is_same_v<RowsSpan, PerspRowsSpan> && std::is_same_v<RowsSpan, AffineRowsSpan>);
 
-// 2^37 / z once per vertex. A z below 65 (never past the near plane)
-// would not give a w that fits 32 bits, nor could 0 be divided by.
+// Walks a gathered polygon, handing its rows to `spans` in batches.
 template <bool Dither>
-int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
-    WalkPolygon w;
-    const bool walkable = gatherPolygon(p, w, [](PolygonVertex& pv) {
-        int64_t z = pv.vertex->z;
-        if (z < 65) z = 65;
-        pv.w = static_cast<int32_t>((int64_t{32} << 32) / z);
-        pv.uw = static_cast<int32_t>(static_cast<int64_t>(pv.u) * pv.w >> 16);
-        pv.vw = static_cast<int32_t>(static_cast<int64_t>(pv.v) * pv.w >> 16);
-        return std::array{pv.w, pv.uw, pv.vw};
-    });
-    if (!walkable) return 0;
+int32_t drawInBatches(const WalkPolygon& w, const RenderTarget* t, const Texture* texture, RowsSpan spans) {
     // A texture of no span size walks the rows and draws none.
     if (!spans) spans = [](const Texture*, const SpanRow*, int32_t) {};
     struct Batch {
         const Texture* texture;
-        PerspRowsSpan spans;
+        RowsSpan spans;
         SpanRow* next;
-        SpanRow rows[PERSP_ROW_BATCH];
-        int32_t room() const { return static_cast<int32_t>(rows + PERSP_ROW_BATCH - next); }
+        SpanRow rows[ROW_BATCH];
+        int32_t room() const { return static_cast<int32_t>(rows + ROW_BATCH - next); }
         // The span routine sets the dither parity of each row it draws; the
         // walk goes on from its own.
         void flush() {
@@ -375,7 +348,7 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
         void end(const Cursor& c) { next = c.next; }
     };
     Batch batch;
-    batch.texture = p->texture;
+    batch.texture = texture;
     batch.spans = spans;
     batch.next = batch.rows;
     const int32_t pixels = walkPolygon<3, Dither>(w, t, batch);
@@ -383,13 +356,37 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
     return pixels;
 }
 
+// 2^37 / z once per vertex. A z below 65 (never past the near plane)
+// would not give a w that fits 32 bits, nor could 0 be divided by.
+template <bool Dither>
+int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
+    WalkPolygon w;
+    const bool walkable = gatherPolygon(p, w, [](PolygonVertex& pv) {
+        int64_t z = pv.vertex->z;
+        if (z < 65) z = 65;
+        pv.w = static_cast<int32_t>((int64_t{32} << 32) / z);
+        pv.uw = static_cast<int32_t>(static_cast<int64_t>(pv.u) * pv.w >> 16);
+        pv.vw = static_cast<int32_t>(static_cast<int64_t>(pv.v) * pv.w >> 16);
+        return std::array{pv.w, pv.uw, pv.vw};
+    });
+    if (!walkable) return 0;
+    return drawInBatches<Dither>(w, t, p->texture, spans);
+}
+
+template <bool Dither>
+int32_t fillAffineWith(ScreenPolygon* p, RenderTarget* t, AffineRowsSpan spans) {
+    WalkPolygon w;
+    if (!gatherPolygon(p, w, [](const PolygonVertex& pv) { return std::array{pv.u, pv.v, pv.vertex->z}; })) return 0;
+    return drawInBatches<Dither>(w, t, p->texture, spans);
+}
+
 }  // namespace
 
 int32_t fillAffine(ScreenPolygon* p, RenderTarget* t) {
-    return fillAffineWith<false>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffine256, spanAffine128, spanAffine64, spanAffine32));
+    return fillAffineWith<false>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, false, false) : nullptr);
 }
 int32_t fillAffineDither(ScreenPolygon* p, RenderTarget* t) {
-    return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDither256, spanAffineDither128, spanAffineDither64, spanAffineDither32));
+    return fillAffineWith<true>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, false, true) : nullptr);
 }
 int32_t fillPersp(ScreenPolygon* p, RenderTarget* t) {
     return fillPerspWith<false>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, false, false) : nullptr);
@@ -398,10 +395,10 @@ int32_t fillPerspDither(ScreenPolygon* p, RenderTarget* t) {
     return fillPerspWith<true>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, false, true) : nullptr);
 }
 int32_t fillAffineZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillAffineWith<false>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineZ256, spanAffineZ128, spanAffineZ64, spanAffineZ32));
+    return fillAffineWith<false>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, true, false) : nullptr);
 }
 int32_t fillAffineDitherZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillAffineWith<true>(p, t, spanForTexture<AffineSpan>(p->texture, spanAffineDitherZ256, spanAffineDitherZ128, spanAffineDitherZ64, spanAffineDitherZ32));
+    return fillAffineWith<true>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, true, true) : nullptr);
 }
 int32_t fillPerspZ(ScreenPolygon* p, RenderTarget* t) {
     return fillPerspWith<false>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, true, false) : nullptr);

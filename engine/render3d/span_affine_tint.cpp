@@ -35,6 +35,29 @@ void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture,
                             static_cast<uint32_t>(z0), spanStep(z0, z1, r), off.even, off.odd);
 }
 
+// A polygon's affine rows, each drawn as the named routine draws it; the
+// walk hands over widths of 1 to 240 only.
+template <int K, bool Z, bool Dither>
+void affineRows(const Texture* texture, const SpanRow* rows, int32_t count) {
+    const uint16_t* texels = texture->texels;
+    for (const SpanRow *row = rows, *end = rows + count; row < end; ++row) {
+        const int32_t width = row->width;
+        const int32_t r = reciprocalTable[width];
+        const int32_t column = row->from.x >> 16;
+        DitherOffsets off;
+        if (Dither) {
+            ditherRowParity = row->parity;
+            off = ditherOffsets(column);
+        }
+        const SpanEnd& a = row->from;
+        const SpanEnd& b = row->to;
+        linearRun<K, Z, Dither>(row->colourRow + column, row->depthRow + column, texels, width,
+                                static_cast<uint32_t>(a.w), spanStep(a.w, b.w, r), static_cast<uint32_t>(a.uw),
+                                spanStep(a.uw, b.uw, r), static_cast<uint32_t>(a.vw), spanStep(a.vw, b.vw, r),
+                                off.even, off.odd);
+    }
+}
+
 void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t width, int32_t z0, int32_t z1,
               uint16_t tintMask, uint16_t tintColour) {
     if (width <= 0 || width > 255) return;
@@ -132,3 +155,15 @@ QUILLON_TINT(spanTint128)
 QUILLON_TINT(spanTint64)
 QUILLON_TINT(spanTint32)
 
+
+AffineRowsSpan affineRowsSpanFor(int32_t log2Side, bool depthTest, bool dither) {
+    // By side 2^(5 + i), depth test and dither.
+    static constexpr AffineRowsSpan table[4][2][2] = {
+        {{affineRows<5, false, false>, affineRows<5, false, true>}, {affineRows<5, true, false>, affineRows<5, true, true>}},
+        {{affineRows<6, false, false>, affineRows<6, false, true>}, {affineRows<6, true, false>, affineRows<6, true, true>}},
+        {{affineRows<7, false, false>, affineRows<7, false, true>}, {affineRows<7, true, false>, affineRows<7, true, true>}},
+        {{affineRows<8, false, false>, affineRows<8, false, true>}, {affineRows<8, true, false>, affineRows<8, true, true>}},
+    };
+    if (log2Side < 5 || log2Side > 8) return nullptr;
+    return table[log2Side - 5][depthTest][dither];
+}

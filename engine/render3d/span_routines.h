@@ -141,6 +141,11 @@ struct SpanRow {
 };
 using PerspRowsSpan = void (*)(const Texture* texture, const SpanRow* rows, int32_t count);
 PerspRowsSpan perspRowsSpanForLevel(int32_t log2Side, bool depthTest, bool dither);
+// The affine rows in the same form, each end's three values u, v and z in
+// place of w, uw and vw; null for a side other than 2^5 to 2^8. The
+// routine follows the vector level in use, as the named ones do.
+using AffineRowsSpan = void (*)(const Texture* texture, const SpanRow* rows, int32_t count);
+AffineRowsSpan affineRowsSpanFor(int32_t log2Side, bool depthTest, bool dither);
 
 // Every span routine by name ("spanAffineZ128"), for tools and tests;
 // null for an unknown name.

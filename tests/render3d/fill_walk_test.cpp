@@ -254,11 +254,9 @@ TEST_F(FillWalkTest, EveryFillDrawsTheRowsOfTheModelWalk) {
         Shape s;
         makeShape(rng, shape % 5, textures[range(rng, 0, 3)]->get(), &s);
         for (int32_t fill = 0; fill < 9; ++fill) {
-            const bool persp = fill < 8 && (fill & FILL_PERSPECTIVE);
-            // The perspective fills draw through the vector level's rows
-            // routine, the model through the named spans.
-            const int32_t lastLevel = persp ? bestVectorLevel() : VECTOR_PLAIN;
-            for (int32_t level = VECTOR_PLAIN; level <= lastLevel; ++level) {
+            // The textured fills draw through the vector level's rows
+            // routines, the model through the named spans.
+            for (int32_t level = VECTOR_PLAIN; level <= bestVectorLevel(); ++level) {
                 setVectorLevel(static_cast<VectorLevel>(level));
                 // Both targets from the same seeded cells (copied into
                 // place: the targets point at their buffers).
