@@ -4,6 +4,51 @@
 
 namespace {
 
+// The plain run without dither, two pixels a step: the second pixel's
+// values are one step on, formed in the copy that each pixel's index and
+// depth take anyway, so the pair pays one advance and one loop test.
+template <int K, bool Z>
+inline void pairedRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du,
+                      uint32_t v, uint32_t dv, uint32_t z, uint32_t dz) {
+    using Uv = RunPair<K>;
+    uint64_t uv = Uv::of(u, v);
+    const uint64_t duv = Uv::of(du, dv);
+    // Two steps of the 64-bit value at once wrap as two single steps do.
+    const uint64_t duv2 = duv + duv;
+    const uint32_t dz2 = dz + dz;
+    const uint64_t gather = opaque(Uv::gather);
+    // The depth cell lies a fixed distance from its pixel, so one pointer
+    // walks both rows.
+    const uintptr_t apart = reinterpret_cast<uintptr_t>(dep) - reinterpret_cast<uintptr_t>(col);
+    const auto pixel = [&](int32_t i, uint64_t at, uint32_t zi) {
+        uint16_t* cell = reinterpret_cast<uint16_t*>(reinterpret_cast<uintptr_t>(col + i) + apart);
+        const uint32_t d = zi >> 9;
+        const uint32_t index = Uv::index(at, gather);
+        if (Z) {
+            if (d < *cell) {
+                *cell = static_cast<uint16_t>(d);
+                col[i] = texels[index];
+            }
+        } else {
+            *cell = static_cast<uint16_t>(d);
+            col[i] = texels[index];
+        }
+    };
+    // An odd pixel first, so that nothing waits for the pairs' end.
+    int32_t i = n & 1;
+    if (i) {
+        pixel(0, uv, z);
+        uv += duv;
+        z += dz;
+    }
+    for (; i < n; i += 2) {
+        pixel(i, uv, z);
+        pixel(i + 1, uv + duv, z + dz);
+        uv += duv2;
+        z += dz2;
+    }
+}
+
 template <int K, bool Z, bool Dither>
 inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int32_t n, uint32_t u, uint32_t du,
                       uint32_t v, uint32_t dv, uint32_t z, uint32_t dz, uint32_t first, uint32_t second) {
@@ -19,7 +64,11 @@ inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int3
         return;
     }
 #endif
-    linearTail<K, Z, Dither>(col, dep, texels, 0, n, u, du, v, dv, z, dz, first, second);
+    if constexpr (Dither) {
+        linearTail<K, Z, Dither>(col, dep, texels, 0, n, u, du, v, dv, z, dz, first, second);
+    } else {
+        pairedRun<K, Z>(col, dep, texels, n, u, du, v, dv, z, dz);
+    }
 }
 
 template <int K, bool Z, bool Dither>
