@@ -310,6 +310,32 @@ inline uint64_t screenPoint(const ScreenVertex* v) {
     return point;
 }
 
+// The polygon from the first vertex equal to the one before it on: a
+// function of its own, so that the common case pays no saving of the
+// registers this one needs.
+[[gnu::noinline]] bool removeDuplicatesFrom(ScreenPolygon* p) {
+    int32_t n = p->count;
+    auto same = [p](int32_t i, int32_t j) {
+        const ScreenVertex* a = p->vertices[i].vertex;
+        const ScreenVertex* b = p->vertices[j].vertex;
+        return a->screenX == b->screenX && a->screenY == b->screenY;
+    };
+    // A vertex equal to the one before it goes; the next one is compared
+    // with the same predecessor.
+    int32_t i = 1;
+    while (i < n) {
+        if (same(i - 1, i)) {
+            for (int32_t j = i + 1; j < n; ++j) p->vertices[j - 1] = p->vertices[j];
+            --n;
+        } else {
+            ++i;
+        }
+    }
+    if (n > 1 && same(0, n - 1)) --n;
+    p->count = n;
+    return n > 2;
+}
+
 }  // namespace
 
 bool removeDuplicateVertices(ScreenPolygon* p) {
@@ -330,25 +356,7 @@ bool removeDuplicateVertices(ScreenPolygon* p) {
             return n > 2;
         }
     }
-    auto same = [p](int32_t i, int32_t j) {
-        const ScreenVertex* a = p->vertices[i].vertex;
-        const ScreenVertex* b = p->vertices[j].vertex;
-        return a->screenX == b->screenX && a->screenY == b->screenY;
-    };
-    // A vertex equal to the one before it goes; the next one is compared
-    // with the same predecessor.
-    int32_t i = 1;
-    while (i < n) {
-        if (same(i - 1, i)) {
-            for (int32_t j = i + 1; j < n; ++j) p->vertices[j - 1] = p->vertices[j];
-            --n;
-        } else {
-            ++i;
-        }
-    }
-    if (n > 1 && same(0, n - 1)) --n;
-    p->count = n;
-    return n > 2;
+    return removeDuplicatesFrom(p);
 }
 
 void clearRendererBuffers(Renderer* r) {
