@@ -157,9 +157,8 @@ void RaceScreen::updateCamera(Ship* ship) {
         wobbleYaw = sineTable[(wobblePhase - 2048) & 4095] >> 19;
     }
 
-    // matMul(dst, a, b) forms b a, so each product is built from the
-    // right: M v = Y (X (Z v)), roll first, then pitch, then yaw.
-    Mat3 m, x, y, z, xz;
+    // M v = Y (X (Z v)): roll first, then pitch, then yaw.
+    Mat3 m;
     if (!cockpitView) {
         // A ship that takes a new piece's heading at the top of a climb
         // turns about its nose by a quarter turn at once; a lagging camera
@@ -175,18 +174,10 @@ void RaceScreen::updateCamera(Ship* ship) {
         if (ship->wallRatio > 0.6f && !onGrid && !ship->finished && plat::random() % 4 == 0)
             roll += plat::random() % 32 - 16;
         roll = roll < -512 ? -512 : roll > 512 ? 512 : roll;
-        rotY(y, static_cast<uint32_t>(wobbleYaw + cameraYaw));
-        rotX(x, static_cast<uint32_t>(pitch));
-        rotZ(z, static_cast<uint32_t>(roll));
-        matMul(xz, z, x);
-        matMul(m, xz, y);
+        yawPitchRoll(m, wobbleYaw + cameraYaw, pitch, roll);
     } else {
         Mat3 yxz;
-        rotY(y, static_cast<uint32_t>(wobbleYaw));
-        rotX(x, static_cast<uint32_t>(wobblePitch));
-        rotZ(z, static_cast<uint32_t>(-ship->roll / 2));  // half the ship's roll taken back out
-        matMul(xz, z, x);
-        matMul(yxz, xz, y);
+        yawPitchRoll(yxz, wobbleYaw, wobblePitch, -ship->roll / 2);  // half the ship's roll taken back out
         matMul(m, yxz, ship->orientation);
     }
 

@@ -92,13 +92,28 @@ int32_t keptRoll(const Mat3& drawn, int32_t yaw, int32_t pitch, int32_t roll, co
 
 }  // namespace
 
+// rotY(yaw) rotX(pitch) rotZ(roll), as the two matrix products of the
+// three turns give it, with only the terms that are not 0: a term with a
+// 0 adds nothing to the wrapping sum, and one with the 1.0 of a turn's
+// axis is the other factor itself. Every ship forms this twice a tick.
 void yawPitchRoll(Mat3& out, int32_t yaw, int32_t pitch, int32_t roll) {
-    Mat3 ry, rx, rz, xz;
-    rotY(ry, static_cast<uint32_t>(yaw));
-    rotX(rx, static_cast<uint32_t>(pitch));
-    rotZ(rz, static_cast<uint32_t>(roll));
-    matMul(xz, rz, rx);
-    matMul(out, xz, ry);
+    const int32_t cy = cosineOf(static_cast<uint32_t>(yaw)), sy = sineOf(static_cast<uint32_t>(yaw));
+    const int32_t cx = cosineOf(static_cast<uint32_t>(pitch)), sx = sineOf(static_cast<uint32_t>(pitch));
+    const int32_t cz = cosineOf(static_cast<uint32_t>(roll)), sz = sineOf(static_cast<uint32_t>(roll));
+    // The pitch turn times the roll turn: its first row is the roll's.
+    const int32_t t0[3] = {cz, -sz, 0};
+    const int32_t t1[3] = {mul30(cx, sz), mul30(cx, cz), sx};
+    const int32_t t2[3] = {mul30(-sx, sz), mul30(-sx, cz), cx};
+    // The yaw turn times that: its middle row is the product's own.
+    out.m[0] = wrapAdd(mul30(cy, t0[0]), mul30(sy, t2[0]));
+    out.m[1] = wrapAdd(mul30(cy, t0[1]), mul30(sy, t2[1]));
+    out.m[2] = mul30(sy, t2[2]);
+    out.m[3] = t1[0];
+    out.m[4] = t1[1];
+    out.m[5] = t1[2];
+    out.m[6] = wrapAdd(mul30(-sy, t0[0]), mul30(cy, t2[0]));
+    out.m[7] = wrapAdd(mul30(-sy, t0[1]), mul30(cy, t2[1]));
+    out.m[8] = mul30(cy, t2[2]);
 }
 
 int32_t Ship::followLoop(const TubeSegment* s) {

@@ -472,3 +472,29 @@ TEST_F(PoseTest, ShipsFlyOutOfATwistAndOverTheTopOfALoop) {
         }
     }
 }
+
+// The drawn orientation is the yaw turn times the pitch turn times the
+// roll turn, each product truncated as the matrix product truncates it:
+// checked against those products for every angle of each turn, the other
+// two spread over the circle.
+TEST_F(PoseTest, YawPitchRollIsTheProductOfTheThreeTurns) {
+    const auto byProducts = [](int32_t yaw, int32_t pitch, int32_t roll) {
+        Mat3 ry, rx, rz, xz, out;
+        rotY(ry, static_cast<uint32_t>(yaw));
+        rotX(rx, static_cast<uint32_t>(pitch));
+        rotZ(rz, static_cast<uint32_t>(roll));
+        matMul(xz, rz, rx);
+        matMul(out, xz, ry);
+        return out;
+    };
+    for (int32_t a = -4100; a < 4200; ++a) {
+        const int32_t b = (a * 37) % 4096, c = 4095 - (a * 1013) % 4096;
+        const int32_t angles[3][3] = {{a, b, c}, {b, a, c}, {c, b, a}};
+        for (const auto& t : angles) {
+            Mat3 m;
+            yawPitchRoll(m, t[0], t[1], t[2]);
+            const Mat3 expected = byProducts(t[0], t[1], t[2]);
+            for (int i = 0; i < 9; ++i) ASSERT_EQ(m.m[i], expected.m[i]) << t[0] << " " << t[1] << " " << t[2] << " " << i;
+        }
+    }
+}
