@@ -99,17 +99,19 @@ Vec3 Vec3L::toVec3() const {
 }
 
 Vec3L& Vec3L::divide(int64_t s) {
-    int64_t* c[3] = {&x, &y, &z};
-    for (int64_t* p : c) {
-        int64_t n = static_cast<int64_t>(static_cast<uint64_t>(*p) << 16);
-        int64_t q;
-        if (s == 0)
-            q = 0;
-        else if (s == -1)
-            q = static_cast<int64_t>(0 - static_cast<uint64_t>(n));  // INT64_MIN / -1 wraps
-        else
-            q = n / s;
-        *p = static_cast<int32_t>(q);
+    const auto scaled = [](int64_t c) { return static_cast<int64_t>(static_cast<uint64_t>(c) << 16); };
+    // The divisor is tested once for the whole vector; -1 is negation,
+    // which wraps where INT64_MIN / -1 would trap.
+    if (s == 0) {
+        x = y = z = 0;
+    } else if (s == -1) {
+        x = static_cast<int32_t>(0 - static_cast<uint64_t>(scaled(x)));
+        y = static_cast<int32_t>(0 - static_cast<uint64_t>(scaled(y)));
+        z = static_cast<int32_t>(0 - static_cast<uint64_t>(scaled(z)));
+    } else {
+        x = static_cast<int32_t>(scaled(x) / s);
+        y = static_cast<int32_t>(scaled(y) / s);
+        z = static_cast<int32_t>(scaled(z) / s);
     }
     return *this;
 }
