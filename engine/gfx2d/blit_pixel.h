@@ -237,15 +237,20 @@ bool withModeRule(uint32_t mode, uint32_t a, Visit&& visit) {
 struct Anchor {
     int32_t dx, dy;
 };
-inline Anchor anchorShift(uint32_t flags, int32_t w, int32_t h) {
-    Anchor a{0, 0};
+inline int32_t anchorShiftX(uint32_t flags, int32_t w) {
     const uint32_t horizontal = flags & 0x6000000u;  // GRAB_RIGHT | GRAB_HCENTER
-    if (horizontal == 0x2000000u) a.dx = -w;
-    else if (horizontal == 0x4000000u) a.dx = -(w / 2);
+    if (horizontal == 0x2000000u) return -w;
+    if (horizontal == 0x4000000u) return -(w / 2);
+    return 0;
+}
+inline int32_t anchorShiftY(uint32_t flags, int32_t h) {
     const uint32_t vertical = flags & 0x9000000u;  // GRAB_BOTTOM | GRAB_VCENTER
-    if (vertical == 0x1000000u) a.dy = -h;
-    else if (vertical == 0x8000000u) a.dy = -(h / 2);
-    return a;
+    if (vertical == 0x1000000u) return -h;
+    if (vertical == 0x8000000u) return -(h / 2);
+    return 0;
+}
+inline Anchor anchorShift(uint32_t flags, int32_t w, int32_t h) {
+    return {anchorShiftX(flags, w), anchorShiftY(flags, h)};
 }
 
 }  // namespace blit
