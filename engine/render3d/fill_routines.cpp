@@ -98,6 +98,19 @@ template <class Values>
     return true;
 }
 
+// Values the compiler may not look into: a loop that steps them leaves
+// them as stepped, instead of forming them again from the row count.
+template <class T>
+inline void keepOne(T& q) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(q));
+#endif
+}
+template <class... T>
+inline void keepAsStepped(T&... q) {
+    (keepOne(q), ...);
+}
+
 struct Edge {
     int32_t index;  // the vertex the current segment ends at
     int32_t rows;   // rows left in the segment
@@ -224,6 +237,7 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
                     atB += stepB;
                     colourRow += pitch;
                     depthRow += pitch;
+                    keepAsStepped(colourRow, depthRow);
                     if (Dither) ditherRowParity ^= 1;
                 }
                 d = static_cast<int32_t>(65535u - back);
