@@ -158,7 +158,10 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
         uint64_t zEven = pair(uint64_t{z} << 6, uint64_t{z + 2 * dz} << 6);
         uint64_t zOdd = pair(uint64_t{z + dz} << 6, uint64_t{z + 3 * dz} << 6);
         constexpr uint64_t evenCells = 0x0000FFFF0000FFFFull, oddCells = 0x7FFF80007FFF8000ull;
-        constexpr uint64_t bias = 0x7FFFFFFF7FFFFFFFull, top = 0x8000000080000000ull;
+        constexpr uint64_t bias = 0x7FFFFFFF7FFFFFFFull;
+        // In a register: as a constant the compiler moves the masks past
+        // the shifts and needs a second one.
+        const uint64_t top = opaque(0x8000000080000000ull);
         const uint64_t mask = 0x0001000100010001ull * tintMask, colour = 0x0001000100010001ull * tintColour;
         for (; i + 4 <= width; i += 4) {
             uint64_t cells, old;
@@ -166,8 +169,9 @@ void tintSpan(uint16_t* colourRow, uint16_t* depthRow, int32_t xStart, int32_t w
             std::memcpy(&old, col + i, sizeof old);
             const uint64_t even = (((cells & evenCells) << 15) + bias - zEven) & top;
             const uint64_t odd = (((cells >> 1) & oddCells) + bias - zOdd) & top;
-            const uint64_t ones = (even >> 31) | (odd >> 15);  // bit 0 of each passing pixel
-            const uint64_t pass = (ones << 16) - ones;
+            // The top bit of each passing pixel's own 16 bits, then all of them.
+            const uint64_t tops = odd | (even >> 16);
+            const uint64_t pass = (tops >> 15) * 0xFFFF;
             const uint64_t tinted = colour | (old & mask);
             const uint64_t result = old ^ ((old ^ tinted) & pass);
             std::memcpy(col + i, &result, sizeof result);
