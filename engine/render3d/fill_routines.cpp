@@ -55,12 +55,20 @@ public:
     // The lanes are written one by one: built in a vector register they
     // would cost a shuffle each.
     void add(int32_t i, const ScreenVertex* s, int32_t v0, int32_t v1, int32_t v2) {
-        int32_t* at = reinterpret_cast<int32_t*>(&w_.v[i].at);
-        at[0] = static_cast<int32_t>(static_cast<uint32_t>(s->screenX) << 16);
-        at[1] = v0;
-        at[2] = v1;
-        at[3] = v2;
         const int32_t x = s->screenX, y = s->screenY;
+        int32_t* at = reinterpret_cast<int32_t*>(&w_.v[i].at);
+        // Each lane stored before the next as far as the compiler knows, so
+        // that it does not build them in a vector register anyway.
+        const auto put = [](int32_t& lane, int32_t value) {
+            lane = value;
+#if defined(__GNUC__) || defined(__clang__)
+            asm("" : "+m"(lane));
+#endif
+        };
+        put(at[0], static_cast<int32_t>(static_cast<uint32_t>(x) << 16));
+        put(at[1], v0);
+        put(at[2], v1);
+        put(at[3], v2);
         w_.v[i].y = y;
         if (y < topY_ || (y == topY_ && x < topX_)) {
             top_ = i;
