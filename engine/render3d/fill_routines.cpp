@@ -207,6 +207,11 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
             depthRow += pitch;
             if (Dither) ditherRowParity ^= 1;
         };
+        // The segments' counts move on before the rows, so that nothing
+        // but the rows waits across them.
+        row += rows;
+        a.rows -= rows;
+        b.rows -= rows;
         int32_t left = rows;
         // A polygon's first row, where both edges leave the top vertex,
         // has no pixels; passing it leaves the rest of the segment one way
@@ -282,9 +287,6 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
         }
         a.at = atA;
         b.at = atB;
-        row += rows;
-        a.rows -= rows;
-        b.rows -= rows;
         if (row >= bottomY) break;
         if (a.rows == 0 && !startSegment<NV, -1>(a, row, w)) break;
         if (b.rows == 0 && !startSegment<NV, 1>(b, row, w)) break;
