@@ -185,8 +185,10 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
     const intptr_t pitch = t->pitch;
     uint16_t* colourRow = t->colourBuffer + row * pitch;
     uint16_t* depthRow = t->depthBuffer + row * pitch;
-    Edge a{w.top, 0, {}, {}};
-    Edge b{w.top, 0, {}, {}};
+    // The lanes and steps are set by the first segments.
+    Edge a, b;
+    a.index = b.index = w.top;
+    a.rows = b.rows = 0;
     if (!startSegment<NV, -1>(a, row, w) || !startSegment<NV, 1>(b, row, w)) return 0;
     if (Dither) ditherRowParity = static_cast<uint32_t>(row) & 1;
 
