@@ -2,6 +2,9 @@
 // every eight pixels and a linear run between.
 #pragma once
 
+#include <bit>
+#include <cstring>
+
 #include "engine/render3d/span_shared.h"
 #include "engine/render3d/span_sse2.h"
 
@@ -35,12 +38,29 @@ template <int K, bool Z, bool Dither>
         // being rewritten into a chain of adds, each with a copy).
         const uint64_t uv4 = opaque(uv + 4 * suv), suv3 = opaque(3 * suv);
         const uint64_t at8[8] = {uv, uv + suv, uv + 2 * suv, uv + suv3, uv4, uv4 + suv, uv4 + 2 * suv, uv4 + suv3};
-        uint32_t z = at.z;
 #pragma GCC unroll 8
-        for (int32_t j = 0; j < 8; ++j) {
-            col[j] = texels[Uv::index(at8[j] + ((j & 1) ? offOdd : offEven))];
-            dep[j] = static_cast<uint16_t>(z >> 9);
-            z += sz;
+        for (int32_t j = 0; j < 8; ++j) col[j] = texels[Uv::index(at8[j] + ((j & 1) ? offOdd : offEven))];
+        if constexpr (std::endian::native == std::endian::little) {
+            // A cell's value is bits 9 to 24 of z: the top half of z << 7,
+            // which steps by sz << 7 as z does by sz. Stored as 32 bits
+            // over the cell and the one before it, from the last pixel
+            // down, each pixel's low half lands on a cell stored after it,
+            // so no pixel needs a shift of its own but the first.
+            const uint32_t step = sz << 7;
+            uint32_t high = (at.z << 7) + 7 * step;
+#pragma GCC unroll 8
+            for (int32_t j = 7; j > 0; --j) {
+                std::memcpy(dep + j - 1, &high, sizeof high);
+                high -= step;
+            }
+            dep[0] = static_cast<uint16_t>(at.z >> 9);
+        } else {
+            uint32_t z = at.z;
+#pragma GCC unroll 8
+            for (int32_t j = 0; j < 8; ++j) {
+                dep[j] = static_cast<uint16_t>(z >> 9);
+                z += sz;
+            }
         }
     }
 }
@@ -83,11 +103,11 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     const PerspWalk<Fast> eight = walk.scaled(8);
     for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
         walk.step(eight);
-        // Hidden from the compiler, w's and uw's walk is not formed again
-        // from the block count after the blocks (two multiplies and
-        // reloads): the pixels after them take it as the blocks left it.
-        // (vw's hidden as well counts more.)
+        // Hidden from the compiler, the walk is not formed again from the
+        // block count after the blocks (multiplies and reloads): the pixels
+        // after them take it as the blocks left it.
         walk.wu = opaque(walk.wu);
+        walk.vw = opaque(walk.vw);
         const PerspPoint ahead = walk.point();
 #if defined(QUILLON_SPAN_SSE2)
         if constexpr (Vector) {
