@@ -135,29 +135,32 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     }
 }
 
-// Spans that meet a w outside the fast range are rare; on their own they
-// leave the common path its registers.
+// Spans that meet a w outside the fast range are rare; on their own, and
+// reading their row again from what the fill handed over, they leave the
+// common path its registers (with the row's eleven values as arguments the
+// common path kept them all for this call, spilling some).
 template <int K, bool Z, bool Dither, bool Vector>
-[[gnu::noinline]] void perspSpanChecked(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
-                                        int32_t width, int32_t r, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1,
-                                        int32_t uw1, int32_t vw1) {
-    perspSpanRun<K, Z, Dither, Vector, false>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+[[gnu::noinline]] void perspRowChecked(const Texture* texture, const SpanRow* row) {
+    const int32_t width = row->width;
+    perspSpanRun<K, Z, Dither, Vector, false>(row->colourRow, row->depthRow, texture, row->from.x, width,
+                                              reciprocalTable[width], row->from.w, row->from.uw, row->from.vw,
+                                              row->to.w, row->to.uw, row->to.vw);
 }
 
 template <int K, bool Z, bool Dither, bool Vector>
-[[gnu::always_inline]] inline void perspSpanBlocks(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart,
-                                       int32_t width, int32_t w0, int32_t uw0, int32_t vw0, int32_t w1, int32_t uw1,
-                                       int32_t vw1) {
+[[gnu::always_inline]] inline void perspRowBlocks(const Texture* texture, const SpanRow* row) {
+    const int32_t width = row->width, w0 = row->from.w;
     const int32_t r = reciprocalTable[width];
     // w runs linearly along the span and the farthest exact value is taken
     // at pixel `width`, so when both ends lie in [128, 2^31) so does every
     // one, and none needs the reciprocal's check.
-    const int32_t dw = static_cast<int32_t>(spanStep(w0, w1, r));
+    const int32_t dw = static_cast<int32_t>(spanStep(w0, row->to.w, r));
     const int64_t wEnd = int64_t{w0} + int64_t{width} * dw;
     if (w0 >= 128 && wEnd >= 128 && wEnd <= INT32_MAX)
-        perspSpanRun<K, Z, Dither, Vector, true>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+        perspSpanRun<K, Z, Dither, Vector, true>(row->colourRow, row->depthRow, texture, row->from.x, width, r, w0,
+                                                 row->from.uw, row->from.vw, row->to.w, row->to.uw, row->to.vw);
     else
-        perspSpanChecked<K, Z, Dither, Vector>(colourRow, depthRow, texture, xStart, width, r, w0, uw0, vw0, w1, uw1, vw1);
+        perspRowChecked<K, Z, Dither, Vector>(texture, row);
 }
 
 // The routines as the fills call them: all the rows of a polygon (or as
@@ -169,9 +172,7 @@ void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count)
     // Compared for inequality, the end test counts fewer instructions.
     for (const SpanRow *row = rows, *const end = rows + count; row != end; ++row) {
         if (Dither) ditherRowParity = row->parity;
-        perspSpanBlocks<K, Z, Dither, Vector>(row->colourRow, row->depthRow, texture, row->from.x, row->width,
-                                              row->from.w, row->from.uw, row->from.vw, row->to.w, row->to.uw,
-                                              row->to.vw);
+        perspRowBlocks<K, Z, Dither, Vector>(texture, row);
     }
 }
 
