@@ -20,30 +20,31 @@ inline void pairedRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int3
     // The depth cell lies a fixed distance from its pixel, so one pointer
     // walks both rows.
     const uintptr_t apart = reinterpret_cast<uintptr_t>(dep) - reinterpret_cast<uintptr_t>(col);
-    const auto pixel = [&](int32_t i, uint64_t at, uint32_t zi) {
-        uint16_t* cell = reinterpret_cast<uint16_t*>(reinterpret_cast<uintptr_t>(col + i) + apart);
-        const uint32_t d = zi >> 9;
-        const uint32_t index = Uv::index(at, gather);
+    const auto pixel = [&](uint16_t* at, uint64_t uvAt, uint32_t zAt) {
+        uint16_t* cell = reinterpret_cast<uint16_t*>(reinterpret_cast<uintptr_t>(at) + apart);
+        const uint32_t d = zAt >> 9;
+        const uint32_t index = Uv::index(uvAt, gather);
         if (Z) {
             if (d < *cell) {
                 *cell = static_cast<uint16_t>(d);
-                col[i] = texels[index];
+                *at = texels[index];
             }
         } else {
             *cell = static_cast<uint16_t>(d);
-            col[i] = texels[index];
+            *at = texels[index];
         }
     };
     // An odd pixel first, so that nothing waits for the pairs' end.
-    int32_t i = n & 1;
-    if (i) {
-        pixel(0, uv, z);
+    uint16_t* const end = col + n;
+    if (n & 1) {
+        pixel(col, uv, z);
+        ++col;
         uv += duv;
         z += dz;
     }
-    for (; i < n; i += 2) {
-        pixel(i, uv, z);
-        pixel(i + 1, uv + duv, z + dz);
+    for (; col != end; col += 2) {
+        pixel(col, uv, z);
+        pixel(col + 1, uv + duv, z + dz);
         uv += duv2;
         z += dz2;
     }
