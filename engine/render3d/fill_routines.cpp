@@ -222,6 +222,39 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
             next();
             --left;
         }
+        // A run of m backward rows in range.
+        auto backwardRows = [&](auto& out, int32_t m) {
+            // A backward row's width, -(d >> 16), is (65535 - d) >> 16:
+            // that value is stepped instead, so the width is one shift.
+            // Two rows a step share the loop's test.
+            uint32_t back = 65535u - static_cast<uint32_t>(d);
+#pragma GCC unroll 2
+            for (int32_t k = m; k > 0; --k) {
+                const int32_t width = static_cast<int32_t>(back >> 16);
+                out.row(colourRow, depthRow, width, atB, atA);
+                pixels += width;
+                back -= static_cast<uint32_t>(dStep);
+                atA += stepA;
+                atB += stepB;
+                colourRow += pitch;
+                depthRow += pitch;
+                keepAsStepped(colourRow, depthRow);
+                if (Dither) ditherRowParity ^= 1;
+            }
+            d = static_cast<int32_t>(65535u - back);
+        };
+        // Most runs are backward rows in range that the sink has room for,
+        // and need none of the chunks' tests below.
+        if (left > 0) {
+            const int64_t first = d;
+            const int64_t last = first + int64_t{left - 1} * dStep;
+            if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0 && sink.takes(left)) {
+                auto out = sink.begin();
+                backwardRows(out, left);
+                sink.end(out);
+                left = 0;
+            }
+        }
         while (left > 0) {
             int32_t room = sink.room();
             if (room == 0) {
@@ -238,24 +271,7 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
             const int64_t first = d;
             const int64_t last = first + int64_t{m - 1} * dStep;
             if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0) {
-                // A backward row's width, -(d >> 16), is (65535 - d) >> 16:
-                // that value is stepped instead, so the width is one shift.
-                // Two rows a step share the loop's test.
-                uint32_t back = 65535u - static_cast<uint32_t>(d);
-#pragma GCC unroll 2
-                for (int32_t k = m; k > 0; --k) {
-                    const int32_t width = static_cast<int32_t>(back >> 16);
-                    out.row(colourRow, depthRow, width, atB, atA);
-                    pixels += width;
-                    back -= static_cast<uint32_t>(dStep);
-                    atA += stepA;
-                    atB += stepB;
-                    colourRow += pitch;
-                    depthRow += pitch;
-                    keepAsStepped(colourRow, depthRow);
-                    if (Dither) ditherRowParity ^= 1;
-                }
-                d = static_cast<int32_t>(65535u - back);
+                backwardRows(out, m);
             } else {
                 // Rows either way; only a chunk with an end out of range
                 // tests each row, and the first too wide one ends the polygon.
@@ -302,6 +318,7 @@ template <class Draw>
 struct DrawEachRow {
     Draw draw;
     static int32_t room() { return INT32_MAX; }
+    static bool takes(int32_t) { return true; }
     static void flush() {}
     struct Cursor {
         Draw& draw;
@@ -350,6 +367,7 @@ int32_t drawInBatches(const WalkPolygon& w, const RenderTarget* t, const Texture
         SpanRow* next;
         SpanRow rows[ROW_BATCH];
         int32_t room() const { return static_cast<int32_t>(rows + ROW_BATCH - next); }
+        bool takes(int32_t m) const { return m <= room(); }
         // The span routine sets the dither parity of each row it draws; the
         // walk goes on from its own.
         void flush() {

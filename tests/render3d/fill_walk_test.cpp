@@ -152,7 +152,7 @@ void makeShape(Rng& rng, int32_t kind, const Texture* texture, Shape* s) {
         for (int32_t i = 0; i < n; ++i) setPoint(i, 4 + 40 * range(rng, 0, 7), 10 * range(rng, 0, 28));
     } else if (kind == 4) {
         // A flat bottom whose rows reach 240 pixels near row k: at the end
-        // of a segment, or of the rows a perspective fill hands over at once.
+        // of a segment, or of the rows a fill hands over at once.
         const int32_t h = range(rng, 6, 150), k = range(rng, h / 2, h - 1);
         const int32_t w = std::min(290, 240 * h / k + range(rng, -1, 1));
         const int32_t left = range(rng, 4, TARGET_WIDTH - 5 - w);
