@@ -351,7 +351,7 @@ Fn spanForTexture(const Texture* texture, Fn s256, Fn s128, Fn s64, Fn s32) {
 
 // The rows a fill gathers before handing them to its span routine in one
 // call.
-constexpr int32_t ROW_BATCH = 64;
+constexpr int32_t ROW_BATCH = 128;
 
 using RowsSpan = void (*)(const Texture* texture, const SpanRow* rows, int32_t count);
 static_assert(std::is_same_v<RowsSpan, PerspRowsSpan> && std::is_same_v<RowsSpan, AffineRowsSpan>);
