@@ -6,6 +6,7 @@
 #include "engine/frame/display_object.h"
 #include "engine/frame/surface.h"
 #include "engine/gfx2d/blit_pixel.h"
+#include "engine/gfx2d/blit_sprite.h"
 #include "engine/gfx2d/blit_zoom.h"
 #include "engine/gfx2d/image.h"
 #include "engine/gfx2d/sprite.h"
@@ -130,8 +131,7 @@ void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t 
 
 }  // namespace
 
-// The frame placed at (left, top) meets the clip.
-[[gnu::noinline]] static void blitPlacedSprite(Surface& surface, Sprite& sprite, const BlitClip& clip, int64_t left, int64_t top) {
+void blitPlacedSprite(Surface& surface, Sprite& sprite, const BlitClip& clip, int64_t left, int64_t top) {
     FrameSource frame;
     if (!frameSource(sprite, &frame)) return;
 
@@ -161,21 +161,7 @@ void blitRows<KeyedCopy>(const KeyedCopy& rule, const Surface& surface, int32_t 
     });
 }
 
-void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) {
-    // The part of a frame the picture holds is never larger than the frame:
-    // a frame that misses the clip draws nothing, and its pixels need not be
-    // found. The layer hands a sprite view every dirty rectangle it
-    // touches, so most sprites miss most of them, and that test is all
-    // they cost: the drawing is a function of its own, whose set-up they
-    // do not pay. The rows come first: the rectangles are bands of rows,
-    // which most of the sprites they miss lie above or below.
-    // In 64 bits: placements far outside the screen must clip away, not wrap.
-    const int64_t top = static_cast<int64_t>(sprite.y) - clip.originY + anchorShiftY(sprite.flags, sprite.frameHeight);
-    if (clip.top >= top + sprite.frameHeight || clip.bottom <= top) return;
-    const int64_t left = static_cast<int64_t>(sprite.x) - clip.originX + anchorShiftX(sprite.flags, sprite.frameWidth);
-    if (clip.left >= left + sprite.frameWidth || clip.right <= left) return;
-    blitPlacedSprite(surface, sprite, clip, left, top);
-}
+void blitSprite(Surface& surface, Sprite& sprite, const BlitClip& clip) { blitSpriteInline(surface, sprite, clip); }
 
 BlitClip makeBlitClip(const DisplayObject& object, const Surface& surface) {
     BlitClip clip;

@@ -3,6 +3,7 @@
 #include "engine/frame/layer.h"
 #include "engine/frame/surface.h"
 #include "engine/gfx2d/blit.h"
+#include "engine/gfx2d/blit_sprite.h"
 #include "engine/gfx2d/blit_zoom.h"
 #include "engine/gfx2d/sprite.h"
 
@@ -88,7 +89,7 @@ void SpriteView::draw(Surface& surface) {
         if ((sprite.flags & ALPHA_LAYER) && sprite.alpha == 0) continue;
         const uint32_t scaling = sprite.flags & RZ_MASK;
         if (scaling == 0) {
-            blitSprite(surface, sprite, clip);
+            blitSpriteInline(surface, sprite, clip);
             continue;
         }
         // At zoom 1.0 (and no turn) a centred sprite looks the same unscaled,
