@@ -77,7 +77,13 @@ inline Lanes blend8(Lanes s, Lanes d, Lanes w) {
         return reinterpret_cast<Lanes>(b + (((a - b) * weight) >> 5));
     };
     const Lanes r = channel(s >> 11, d >> 11) << 11;
-    const Lanes g = channel((s >> 5) & 63, (d >> 5) & 63) << 5;
+    // Green in its place: the difference of the two greens is 32 times
+    // theirs, so one shift brings it to the product's scale, and the
+    // product's shift down and back up is a mask.
+    const Lanes green = splat(0x7E0);
+    const Lanes dg = d & green;
+    const SignedLanes diff = reinterpret_cast<SignedLanes>((s & green) - dg) >> 5;
+    const Lanes g = dg + (reinterpret_cast<Lanes>(diff * weight) & splat(0xFFE0));
     const Lanes b = channel(s & 31, d & 31);
     return r | g | b;
 }

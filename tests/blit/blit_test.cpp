@@ -4,6 +4,7 @@
 
 #include "engine/frame/display_object.h"
 #include "engine/gfx2d/blit.h"
+#include "engine/gfx2d/blit_pixel.h"
 #include "tests/blit/blit_fixture.h"
 
 namespace {
@@ -272,3 +273,21 @@ TEST(BlitSprite, FrameTallerThanItsPictureReadsOnlyThePicture) {
 }
 
 }  // namespace
+
+// The eight-pixel blend against the pixel-by-pixel one for every weight and
+// every pair of channel values: green runs through all 64 x 64 pairs, red
+// and blue through all 32 x 32 with it.
+TEST(BlitPixels, EightPixelBlendIsThePixelBlend) {
+    const auto pixel = [](uint32_t g) { return static_cast<uint16_t>(((g >> 1) << 11) | (g << 5) | (31 - (g >> 1))); };
+    for (uint32_t w = 0; w <= 32; ++w) {
+        for (uint32_t gs = 0; gs < 64; ++gs) {
+            for (uint32_t gd = 0; gd < 64; gd += 8) {
+                blit::Lanes s = blit::splat(pixel(gs)), d;
+                for (int32_t i = 0; i < 8; ++i) d[i] = pixel(gd + static_cast<uint32_t>(i));
+                const blit::Lanes out = blit::blend8(s, d, blit::splat(static_cast<uint16_t>(w)));
+                for (int32_t i = 0; i < 8; ++i)
+                    ASSERT_EQ(out[i], blit::blend(s[i], d[i], w)) << "weight " << w << " greens " << gs << " " << gd + i;
+            }
+        }
+    }
+}
