@@ -39,12 +39,13 @@ using namespace blit;
 
 const Lanes LANE_INDEX = {0, 1, 2, 3, 4, 5, 6, 7};
 
-// True when all eight pixels are COLOUR_KEY.
-inline bool allKey(Lanes s) {
-    const Lanes key = reinterpret_cast<Lanes>(s == splat(COLOUR_KEY));
+// True when all eight pixels from p on are COLOUR_KEY: two words of four,
+// each compared as a whole.
+inline bool allKey(const uint16_t* p) {
+    constexpr uint64_t KEYS = COLOUR_KEY * 0x0001000100010001ull;
     uint64_t half[2];
-    std::memcpy(half, &key, sizeof half);
-    return (half[0] & half[1]) == ~uint64_t{0};
+    std::memcpy(half, p, sizeof half);
+    return half[0] == KEYS && half[1] == KEYS;
 }
 
 // One row loop per rule; the destination steps 2 bytes per pixel.
@@ -68,11 +69,11 @@ void blitRows(const Rule& rule, const Surface& surface, int32_t col0, int32_t ro
             // A keyed picture's groups of key pixels alone (half of them in
             // the race's panels) leave the destination as it is.
             const auto group = [&](int32_t j, Lanes keep) {
+                if constexpr (Rule::keyed) {
+                    if (allKey(s + j)) return;
+                }
                 Lanes sv, dv, av = splat(0);
                 std::memcpy(&sv, s + j, sizeof sv);
-                if constexpr (Rule::keyed) {
-                    if (allKey(sv)) return;
-                }
                 std::memcpy(&dv, d + j, sizeof dv);
                 if constexpr (Rule::usesPixelAlpha) {
                     ByteLanes bytes;
