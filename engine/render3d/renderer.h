@@ -120,32 +120,29 @@ bool removeDuplicateVertices(ScreenPolygon* polygon);
 // RENDERER_CLEAR_COLOUR, of the viewport's colour pixels).
 void clearRendererBuffers(Renderer* renderer);
 
-// The bits of clipCode for the planes in Planes (a mask of their bits),
-// of camera-space (x, y, z) for the given slopes and near plane, for a
-// caller that holds them in registers.
+// The bits of clipCode for the planes in Planes (a mask of their bits:
+// all planes from one of them to the top plane, or none), of camera-space
+// (x, y, z) for the given slopes and near plane, for a caller that holds
+// them in registers.
 template <uint32_t Planes>
 inline uint32_t clipCodeFor(int32_t x, int32_t y, int32_t z, int32_t slopeX, int32_t slopeY, int32_t nearZ) {
     // The products are taken in 64 bits and cut to 32, as the plane tests
-    // of the clip are.
+    // of the clip are. The bits are gathered from the last plane down,
+    // each step doubling the code and adding a plane's bit.
     uint32_t code = 0;
-    if constexpr ((Planes & (1u << CLIP_NEAR)) != 0) code |= static_cast<uint32_t>(!(z > nearZ)) << CLIP_NEAR;
-    if constexpr ((Planes & (1u << CLIP_RIGHT)) != 0) {
-        const int32_t right = static_cast<int32_t>((int64_t{slopeX} * z) >> 16);
-        code |= static_cast<uint32_t>(!(x < right)) << CLIP_RIGHT;
-    }
-    if constexpr ((Planes & (1u << CLIP_LEFT)) != 0) {
-        const int32_t left = static_cast<int32_t>((-int64_t{slopeX} * z) >> 16);
-        code |= static_cast<uint32_t>(!(left < x)) << CLIP_LEFT;
-    }
-    if constexpr ((Planes & (1u << CLIP_BOTTOM)) != 0) {
-        const int32_t bottom = static_cast<int32_t>((int64_t{slopeY} * z) >> 16);
-        code |= static_cast<uint32_t>(!(y < bottom)) << CLIP_BOTTOM;
-    }
-    if constexpr ((Planes & (1u << CLIP_TOP)) != 0) {
-        const int32_t top = static_cast<int32_t>((-int64_t{slopeY} * z) >> 16);
-        code |= static_cast<uint32_t>(!(top < y)) << CLIP_TOP;
-    }
-    return code;
+    const auto push = [&code](ClipPlane plane, bool outside) {
+        if ((Planes & (1u << plane)) != 0) code = code * 2 + static_cast<uint32_t>(outside);
+    };
+    push(CLIP_TOP, !(static_cast<int32_t>((-int64_t{slopeY} * z) >> 16) < y));
+    push(CLIP_BOTTOM, !(y < static_cast<int32_t>((int64_t{slopeY} * z) >> 16)));
+    push(CLIP_LEFT, !(static_cast<int32_t>((-int64_t{slopeX} * z) >> 16) < x));
+    push(CLIP_RIGHT, !(x < static_cast<int32_t>((int64_t{slopeX} * z) >> 16)));
+    push(CLIP_NEAR, !(z > nearZ));
+    // The planes asked for run from one plane up to the last, so the
+    // code's lowest bit belongs at the first of them.
+    constexpr uint32_t low = Planes & (0u - Planes);
+    static_assert(Planes == 0 || Planes + low == 1u << (CLIP_TOP + 1));
+    return code * low;
 }
 
 inline uint32_t clipCodeOf(int32_t x, int32_t y, int32_t z, int32_t slopeX, int32_t slopeY, int32_t nearZ) {
