@@ -187,9 +187,10 @@ template <ClipPlane P>
                                              uint32_t*& spareCodes, uint32_t& outside, Renderer* r) {
     ScreenPolygon* in = polygon;
     const int32_t n = in->count;
-    // Bit i set: vertex i lies outside the plane.
+    // Bit i set: vertex i lies outside the plane; gathered from the last
+    // vertex down, each doubling the mask and adding its bit.
     uint32_t away = 0;
-    for (int32_t i = 0; i < n; ++i) away |= ((codes[i] >> P) & 1u) << i;
+    for (int32_t i = n - 1; i >= 0; --i) away = away * 2 + ((codes[i] >> P) & 1u);
     const uint32_t every = (1u << n) - 1;
     if (away == every) return false;  // every vertex outside: nothing remains
     // The first index at which the loop goes from inside to outside (the
@@ -214,7 +215,9 @@ template <ClipPlane P>
     for (; i != exitIndex && k < most; ++k) {
         outCodes[k] = codes[i];
         kept |= codes[i];
-        out->vertices[k] = in->vertices[i];
+        // The vertex and its texels; w, uw and vw are the perspective
+        // fills' to write.
+        std::memcpy(&out->vertices[k], &in->vertices[i], offsetof(PolygonVertex, w));
         i = i + 1 == n ? 0 : i + 1;
     }
     const PolygonVertex& lastKept = in->vertices[exitIndex == 0 ? n - 1 : exitIndex - 1];
