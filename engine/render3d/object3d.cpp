@@ -311,11 +311,9 @@ void Object3D::drawFace(Renderer* r, const Mesh* mesh, int32_t faceIndex, const 
             ScreenVertex* v = polygon->vertices[i].vertex;
             if (!(v->projected & 1)) projectVertexClamped(r, v);
         }
-        if (removeDuplicateVertices(polygon)) {
-            polygon->tintMask = tintMask;
-            polygon->tintColour = tintColour;
-            if (fill) fill(polygon, &r->target);
-        }
+        // The tint went into the polygon with its corners; the clip hands
+        // it on to the polygon it makes.
+        if (removeDuplicateVertices(polygon) && fill) fill(polygon, &r->target);
     }
     // Clip vertices serve one face only; dropping them after each face
     // keeps the pool from running out on a mesh with many clipped faces.
