@@ -402,8 +402,8 @@ int32_t drawInBatches(const WalkPolygon& w, const RenderTarget* t, const Texture
 
 // 2^37 / z once per vertex. A z below 65 (never past the near plane)
 // would not give a w that fits 32 bits, nor could 0 be divided by.
-template <bool Dither>
-int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
+template <bool DepthTest, bool Dither>
+int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t) {
     WalkPolygon w;
     const bool walkable = gatherPolygon(p, w, [](PolygonVertex& pv) {
         int64_t z = pv.vertex->z;
@@ -414,7 +414,10 @@ int32_t fillPerspWith(ScreenPolygon* p, RenderTarget* t, PerspRowsSpan spans) {
         return std::array{pv.w, pv.uw, pv.vw};
     });
     if (!walkable) return 0;
-    return drawInBatches<Dither>(w, t, p->texture, spans);
+    // The routine looked up here, where the fill's frame is set up anyway.
+    const Texture* texture = p->texture;
+    const PerspRowsSpan spans = texture ? perspRowsSpanForLevel(texture->log2Width, DepthTest, Dither) : nullptr;
+    return drawInBatches<Dither>(w, t, texture, spans);
 }
 
 template <bool Dither>
@@ -433,10 +436,10 @@ int32_t fillAffineDither(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, false, true) : nullptr);
 }
 int32_t fillPersp(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, false, false) : nullptr);
+    return fillPerspWith<false, false>(p, t);
 }
 int32_t fillPerspDither(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, false, true) : nullptr);
+    return fillPerspWith<false, true>(p, t);
 }
 int32_t fillAffineZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<false>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, true, false) : nullptr);
@@ -445,10 +448,10 @@ int32_t fillAffineDitherZ(ScreenPolygon* p, RenderTarget* t) {
     return fillAffineWith<true>(p, t, p->texture ? affineRowsSpanFor(p->texture->log2Width, true, true) : nullptr);
 }
 int32_t fillPerspZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<false>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, true, false) : nullptr);
+    return fillPerspWith<true, false>(p, t);
 }
 int32_t fillPerspDitherZ(ScreenPolygon* p, RenderTarget* t) {
-    return fillPerspWith<true>(p, t, p->texture ? perspRowsSpanForLevel(p->texture->log2Width, true, true) : nullptr);
+    return fillPerspWith<true, true>(p, t);
 }
 
 int32_t fillTint(ScreenPolygon* p, RenderTarget* t) {
