@@ -108,7 +108,7 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
         // after them take it as the blocks left it.
         walk.wu = opaque(walk.wu);
         walk.vw = opaque(walk.vw);
-        const PerspPoint ahead = walk.point();
+        const PerspPoint ahead = walk.template point<true>();
 #if defined(QUILLON_SPAN_SSE2)
         if constexpr (Vector) {
             block8Sse2<K, Z, Dither>(col, dep, texels, cur, ahead, first, second);
@@ -131,7 +131,7 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     texturedPixel<K, Z, true>(col, dep, texels, cur.u + first, cur.v + first, cur.z);
     for (int32_t j = 1; j < rest; ++j) {
         walk.step(walk);
-        widePixel<K, Z>(col + j, dep + j, texels, walk.wide(), (j & 1) ? second : first);
+        widePixel<K, Z>(col + j, dep + j, texels, walk.template wide<true>(), (j & 1) ? second : first);
     }
 }
 

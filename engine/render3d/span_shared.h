@@ -37,15 +37,30 @@ inline int32_t m16(int32_t x, int32_t y) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x) * y >> 16)));
 }
 
+// a for the bit scan, as a copy the scan may overwrite. The scan keeps
+// its destination register as an input (on a zero input it leaves it as
+// it was), and in a loop of exact values that register is often one the
+// value before wrote last: each would wait for the one before it (in the
+// race, about 4% of the whole frame's time). Scanning a copy that ends
+// there writes the copy's own register. Worth its copy only in the loops.
+template <bool Fresh>
+inline uint32_t scanned(uint32_t a) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (Fresh) asm("" : "+r"(a));
+#endif
+    return a;
+}
+
 // From 128 on every intermediate value of the reciprocal is positive and
 // below 2^31, so cutting to 32 bits changes nothing and is skipped; the
 // span routines call this form inline, once per 8 pixels. Its result is
 // below 2^31 too, so the plain spans take it as it is, already widened for
 // the products that follow.
+template <bool Fresh = false>
 inline int64_t reciprocalWide(uint32_t a) {
     // 3 << n, n the leading-zero shift, is 3 << 30 shifted down by the top
     // bit's number.
-    const int64_t s = 0xC0000000u >> (31 ^ __builtin_clz(a));
+    const int64_t s = 0xC0000000u >> (31 ^ __builtin_clz(scanned<Fresh>(a)));
     int64_t e = (s * a) >> 16;
     // The first x is s << 5; (t (s << 5)) >> 16 is (t s) >> 11.
     int64_t t = 0x20000 - e;
@@ -231,12 +246,16 @@ struct PerspWalk {
     struct Wide {
         int64_t z, u, v;
     };
+    // Fresh: in a loop of exact values (see scanned).
+    template <bool Fresh = false>
     [[gnu::always_inline]] Wide wide() const {
-        const int64_t z = Fast ? reciprocalWide(static_cast<uint32_t>(wu)) : spanReciprocal(static_cast<int32_t>(w));
+        const int64_t z =
+            Fast ? reciprocalWide<Fresh>(static_cast<uint32_t>(wu)) : spanReciprocal(static_cast<int32_t>(w));
         return {z, (static_cast<int64_t>(wu) >> 37) * z, (static_cast<int64_t>(vw) >> 37) * z};
     }
+    template <bool Fresh = false>
     [[gnu::always_inline]] PerspPoint point() const {
-        const Wide p = wide();
+        const Wide p = wide<Fresh>();
         return {static_cast<uint32_t>(p.z), static_cast<uint32_t>(p.u >> 16), static_cast<uint32_t>(p.v >> 16)};
     }
 };
