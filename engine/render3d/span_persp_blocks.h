@@ -47,7 +47,7 @@ template <int K, bool Z, bool Dither>
             // down, each pixel's low half lands on a cell stored after it,
             // so no pixel needs a shift of its own but the first.
             const uint32_t step = sz << 7;
-            uint32_t high = (at.z << 7) + 7 * step;
+            uint32_t high = (at.z + 7 * sz) << 7;
 #pragma GCC unroll 8
             for (int32_t j = 7; j > 0; --j) {
                 std::memcpy(dep + j - 1, &high, sizeof high);
@@ -101,8 +101,21 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     }
     PerspPoint cur = walk.point();
     const PerspWalk<Fast> eight = walk.scaled(8);
-    for (int32_t blocks = n >> 3; blocks > 0; --blocks) {
-        walk.step(eight);
+    // The eight-pixel steps and the blocks' end kept in memory for the
+    // compiler: the block loop has no register to spare for them, and the
+    // steps added from memory cost no load of their own.
+    struct {
+        uint64_t wu, vw;
+        uint32_t w;
+        uint16_t* end;
+    } by8 = {eight.dwu, eight.dvw, eight.dw, col + (n & ~7)};
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+m"(by8));
+#endif
+    while (col != by8.end) {
+        walk.wu += by8.wu;
+        walk.vw += by8.vw;
+        if (!Fast) walk.w += by8.w;
         // Hidden from the compiler, the walk is not formed again from the
         // block count after the blocks (multiplies and reloads): the pixels
         // after them take it as the blocks left it.
