@@ -101,18 +101,20 @@ template <int K, bool Z, bool Dither, bool Vector, bool Fast>
     }
     PerspPoint cur = walk.point();
     const PerspWalk<Fast> eight = walk.scaled(8);
-    // The eight-pixel steps and the blocks' end kept in memory for the
-    // compiler: the block loop has no register to spare for them, and the
-    // steps added from memory cost no load of their own.
+    // The eight-pixel steps kept in memory for the compiler: the block
+    // loop has no register to spare for them, and added from memory they
+    // cost no load of their own. The blocks left ride in the low half of
+    // vw's walk, which is otherwise 0 (the products read its top half
+    // only): vw's eight-pixel step, less 1, counts them down, and the
+    // loop ends where the low half is 0 again.
     struct {
         uint64_t wu, vw;
         uint32_t w;
-        uint16_t* end;
-    } by8 = {eight.dwu, eight.dvw, eight.dw, col + (n & ~7)};
+    } by8 = {eight.dwu, eight.dvw - 1, eight.dw};
 #if defined(__GNUC__) || defined(__clang__)
     asm("" : "+m"(by8));
 #endif
-    while (col != by8.end) {
+    for (walk.vw += static_cast<uint32_t>(n) >> 3; static_cast<uint32_t>(walk.vw) != 0;) {
         walk.wu += by8.wu;
         walk.vw += by8.vw;
         if (!Fast) walk.w += by8.w;
