@@ -8,6 +8,17 @@
 #include "engine/render3d/span_shared.h"
 #include "engine/render3d/span_sse2.h"
 
+// GCC's straight-line strength reduction left out of the rows routines:
+// it rewrites a block's pixel values, each formed from a base and a
+// multiple of the step by one address calculation, as adds from one
+// another, and each then needs a copy before its mask. Clang has no such
+// switch for a function.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUILLON_NO_STRAIGHT_LINE_REDUCTION __attribute__((optimize("no-tree-slsr")))
+#else
+#define QUILLON_NO_STRAIGHT_LINE_REDUCTION
+#endif
+
 namespace {
 
 // Eight pixels of a block from the exact values at its start and the
@@ -182,7 +193,7 @@ template <int K, bool Z, bool Dither, bool Vector>
 // many as the fill gathers) in one call, so the set-up around a span is
 // paid once for them all.
 template <int K, bool Z, bool Dither, bool Vector>
-void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
+QUILLON_NO_STRAIGHT_LINE_REDUCTION void perspRowsBlocks(const Texture* texture, const SpanRow* rows, int32_t count) {
     if (count <= 0) return;
     // Compared for inequality, the end test counts fewer instructions.
     for (const SpanRow *row = rows, *const end = rows + count; row != end; ++row) {
