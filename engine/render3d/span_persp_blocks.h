@@ -202,4 +202,12 @@ QUILLON_NO_STRAIGHT_LINE_REDUCTION void perspRowsBlocks(const Texture* texture, 
     }
 }
 
+// The routines of one level for its table: the plain blocks, or the SSE2
+// ones.
+template <bool Vector>
+struct BlocksRows {
+    template <int K, bool Z, bool Dither>
+    static constexpr PerspRowsSpan rows = &perspRowsBlocks<K, Z, Dither, Vector>;
+};
+
 }  // namespace

@@ -3,11 +3,4 @@
 #include "engine/render3d/span_levels.h"
 #include "engine/render3d/span_persp_blocks.h"
 
-namespace {
-struct PlainRows {
-    template <int K, bool Z, bool Dither>
-    static constexpr PerspRowsSpan rows = &perspRowsBlocks<K, Z, Dither, false>;
-};
-}  // namespace
-
-extern const PerspLevelTable perspPlainLevel = perspLevelTable<PlainRows>();
+extern const PerspLevelTable perspPlainLevel = perspLevelTable<BlocksRows<false>>();

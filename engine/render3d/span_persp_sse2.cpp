@@ -4,12 +4,5 @@
 #include "engine/render3d/span_persp_blocks.h"
 
 #if defined(QUILLON_SPAN_SSE2)
-namespace {
-struct Sse2Rows {
-    template <int K, bool Z, bool Dither>
-    static constexpr PerspRowsSpan rows = &perspRowsBlocks<K, Z, Dither, true>;
-};
-}  // namespace
-
-extern const PerspLevelTable perspSse2Level = perspLevelTable<Sse2Rows>();
+extern const PerspLevelTable perspSse2Level = perspLevelTable<BlocksRows<true>>();
 #endif
