@@ -72,17 +72,25 @@ inline void linearRun(uint16_t* col, uint16_t* dep, const uint16_t* texels, int3
     }
 }
 
+// One affine row from its two ends, the width already checked.
 template <int K, bool Z, bool Dither>
-void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
-                int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1) {
-    if (width <= 0 || width > 255) return;
+[[gnu::always_inline]] inline void affineRow(uint16_t* colourRow, uint16_t* depthRow, const uint16_t* texels,
+                                             int32_t xStart, int32_t width, int32_t u0, int32_t u1, int32_t v0,
+                                             int32_t v1, int32_t z0, int32_t z1) {
     const int32_t r = reciprocalTable[width];
     const int32_t column = xStart >> 16;
     DitherOffsets off;
     if (Dither) off = ditherOffsets(column);
-    linearRun<K, Z, Dither>(colourRow + column, depthRow + column, texture->texels, width, static_cast<uint32_t>(u0),
+    linearRun<K, Z, Dither>(colourRow + column, depthRow + column, texels, width, static_cast<uint32_t>(u0),
                             spanStep(u0, u1, r), static_cast<uint32_t>(v0), spanStep(v0, v1, r),
                             static_cast<uint32_t>(z0), spanStep(z0, z1, r), off.even, off.odd);
+}
+
+template <int K, bool Z, bool Dither>
+void affineSpan(uint16_t* colourRow, uint16_t* depthRow, const Texture* texture, int32_t xStart, int32_t width,
+                int32_t u0, int32_t u1, int32_t v0, int32_t v1, int32_t z0, int32_t z1) {
+    if (width <= 0 || width > 255) return;
+    affineRow<K, Z, Dither>(colourRow, depthRow, texture->texels, xStart, width, u0, u1, v0, v1, z0, z1);
 }
 
 // A polygon's affine rows, each drawn as the named routine draws it; the
@@ -91,20 +99,11 @@ template <int K, bool Z, bool Dither>
 void affineRows(const Texture* texture, const SpanRow* rows, int32_t count) {
     const uint16_t* texels = texture->texels;
     for (const SpanRow *row = rows, *end = rows + count; row < end; ++row) {
-        const int32_t width = row->width;
-        const int32_t r = reciprocalTable[width];
-        const int32_t column = row->from.x >> 16;
-        DitherOffsets off;
-        if (Dither) {
-            ditherRowParity = row->parity;
-            off = ditherOffsets(column);
-        }
+        if (Dither) ditherRowParity = row->parity;
         const SpanEnd& a = row->from;
         const SpanEnd& b = row->to;
-        linearRun<K, Z, Dither>(row->colourRow + column, row->depthRow + column, texels, width,
-                                static_cast<uint32_t>(a.w), spanStep(a.w, b.w, r), static_cast<uint32_t>(a.uw),
-                                spanStep(a.uw, b.uw, r), static_cast<uint32_t>(a.vw), spanStep(a.vw, b.vw, r),
-                                off.even, off.odd);
+        affineRow<K, Z, Dither>(row->colourRow, row->depthRow, texels, a.x, row->width, a.w, b.w, a.uw, b.uw, a.vw,
+                                b.vw);
     }
 }
 
