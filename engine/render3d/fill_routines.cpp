@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "engine/render3d/fixed_math.h"
+#include "engine/render3d/opaque.h"
 #include "engine/render3d/renderer.h"
 #include "engine/render3d/span_routines.h"
 #include "engine/render3d/texture.h"
@@ -104,19 +105,6 @@ template <class Values>
     }
     gather.finish(n);
     return true;
-}
-
-// Values the compiler may not look into: a loop that steps them leaves
-// them as stepped, instead of forming them again from the row count.
-template <class T>
-inline void keepOne(T& q) {
-#if defined(__GNUC__) || defined(__clang__)
-    asm("" : "+r"(q));
-#endif
-}
-template <class... T>
-inline void keepAsStepped(T&... q) {
-    (keepOne(q), ...);
 }
 
 struct Edge {
@@ -238,17 +226,26 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
                 atB += stepB;
                 colourRow += pitch;
                 depthRow += pitch;
-                keepAsStepped(colourRow, depthRow);
+                // Left as stepped, not formed again from the row count.
+                colourRow = opaque(colourRow);
+                depthRow = opaque(depthRow);
                 if (Dither) ditherRowParity ^= 1;
             }
             d = static_cast<int32_t>(65535u - back);
+        };
+        // The difference moves by the same step each row, so the rows
+        // between a run's first and last lie between theirs: when both are
+        // in range, so is every row, and when both are backward, every row
+        // is.
+        const auto backwardInRange = [](int64_t first, int64_t last) {
+            return first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0;
         };
         // Most runs are backward rows in range that the sink has room for,
         // and need none of the chunks' tests below.
         if (left > 0) {
             const int64_t first = d;
             const int64_t last = first + int64_t{left - 1} * dStep;
-            if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0 && sink.takes(left)) {
+            if (backwardInRange(first, last) && sink.takes(left)) {
                 auto out = sink.begin();
                 backwardRows(out, left);
                 sink.end(out);
@@ -264,13 +261,9 @@ int32_t walkPolygon(const WalkPolygon& w, const RenderTarget* t, Sink& sink) {
             const int32_t m = left < room ? left : room;
             left -= m;
             auto out = sink.begin();
-            // The difference moves by the same step each row, so the rows
-            // between the chunk's first and last lie between theirs: when
-            // both are in range, so is every row, and when both are
-            // backward, every row is.
             const int64_t first = d;
             const int64_t last = first + int64_t{m - 1} * dStep;
-            if (first >= WIDEST_BACKWARD && last >= WIDEST_BACKWARD && first < 0 && last < 0) {
+            if (backwardInRange(first, last)) {
                 backwardRows(out, m);
             } else {
                 // Rows either way; only a chunk with an end out of range

@@ -49,9 +49,7 @@ constexpr WideConstants wideConstantTable = [] {
 }();
 
 [[gnu::always_inline]] inline const WideConstants* wideConstants() {
-    const WideConstants* k = &wideConstantTable;
-    asm("" : "+r"(k));
-    return k;
+    return opaque(&wideConstantTable);
 }
 
 QUILLON_AVX2 inline __m256i lanes(const int32_t (&q)[8]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); }

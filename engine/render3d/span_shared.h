@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/render3d/fixed_math.h"
+#include "engine/render3d/opaque.h"
 #include "engine/render3d/span_routines.h"
 #include "engine/render3d/texture.h"
 
@@ -45,9 +46,7 @@ inline int32_t m16(int32_t x, int32_t y) {
 // there writes the copy's own register. Worth its copy only in the loops.
 template <bool Fresh>
 inline uint32_t scanned(uint32_t a) {
-#if defined(__GNUC__) || defined(__clang__)
-    if (Fresh) asm("" : "+r"(a));
-#endif
+    if constexpr (Fresh) return opaque(a);
     return a;
 }
 
@@ -132,14 +131,6 @@ inline void texturedPixel(uint16_t* col, uint16_t* dep, const uint16_t* texels, 
     }
 }
 
-// A value the compiler may not look into, so that it cannot rewrite what
-// is formed from it.
-inline uint64_t opaque(uint64_t q) {
-#if defined(__GNUC__) || defined(__clang__)
-    asm("" : "+r"(q));
-#endif
-    return q;
-}
 
 // u and v of a linear run's pixel in one 64-bit value, so that one add
 // steps both: u in the low half, v from bit 40. Bits 32 to 39 count the
